@@ -1,0 +1,10 @@
+// Placeholder until this module is built.
+#include "config/defaults.h"
+
+#include <stdexcept>
+
+namespace kravelo {
+
+void InitDefaults(Model&) {}
+
+}  // namespace kravelo

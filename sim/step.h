@@ -1,0 +1,38 @@
+// One simulation step and its stages, run in a fixed order.
+#pragma once
+
+#include "sim/state.h"
+
+namespace kravelo {
+
+// True when ModeCode is 100, SimTime >= EndTime or TotalDistance >= EndDistance.
+bool RunEnded(const Model& m);
+
+// One step: the stages in their fixed order, then the result rows.
+void SimulationStep(Model& m);
+
+// The stages.
+void CycleStage(Model& m);
+void AdvanceClock(Model& m);
+void SlopeStage(Model& m);
+void DemandStage(Model& m);
+void TransmissionStage(Model& m);
+void EngineStage(Model& m);
+enum class Gas { CO, NOx, HC };
+void EmissionStage(Model& m, Gas gas);
+void RoadLoadStage(Model& m);
+void BrakeStage(Model& m);
+void DynamicsStage(Model& m);
+void DistanceStage(Model& m);
+// Places the operating point; with ConstantsChanged 1 it also redoes the
+// torque-axis search (only ever called that way outside a step).
+void MapPointStage(Model& m);
+
+// A quotient whose divisor is exactly 0 is taken as 0; the first time in a run
+// the user is told once which value was zero.
+double Div(Model& m, double numerator, double divisor, const char* divisorName);
+
+// Reads the gear table file Tvx into the five gear columns.
+void ReadGearTable(Model& m);
+
+}  // namespace kravelo
