@@ -226,6 +226,8 @@ struct DisplayState {
     // Window.
     std::string CarModelName;
     std::string SnapshotHeading;
+    std::vector<std::string> PrewordLines;  // "preword.txt", shown until clicked away
+    bool PrewordVisible = false;
     std::array<std::string, 10> SoundNames;
     bool SoundOn = false;
     std::string Title;

@@ -1,0 +1,230 @@
+#include "ui/runcontrol.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "config/constants.h"
+#include "config/defaults.h"
+#include "sim/common.h"
+#include "sim/errors.h"
+#include "sim/step.h"
+#include "tables/cycle.h"
+#include "tables/lookup.h"
+#include "tables/results.h"
+#include "tables/snapshot.h"
+#include "ui/picture.h"
+
+namespace kravelo {
+
+namespace {
+
+constexpr uint32_t kGreen = Rgb(0, 128, 0);
+constexpr uint32_t kBlue = Rgb(0, 0, 255);
+
+// Reads the lines of an optional text file in the current folder; false when
+// the file does not exist. A file that exists but cannot be read is an error.
+bool ReadOptionalLines(const std::string& name, std::vector<std::string>& lines,
+                       std::size_t maxLines) {
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) return false;
+    std::ifstream in(name, std::ios::binary);
+    if (!in) throw IoError(name, "filen kan inte läsas");
+    lines.clear();
+    std::string line;
+    while (lines.size() < maxLines && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    if (in.bad()) throw IoError(name, "filen kan inte läsas");
+    return true;
+}
+
+void ShowMessage(Model& m, const char* text) {
+    m.disp.Edit2Text = text;
+    m.disp.Edit2Visible = true;
+}
+
+// The engine preparation: the map-point stage inside the bracket that makes
+// it redo the torque-axis search.
+void PrepareEngine(Model& m) {
+    m.cfg.ConstantsChanged = 1;
+    MapPointStage(m);
+    m.cfg.ConstantsChanged = 0;
+}
+
+}  // namespace
+
+std::string CurrentFolder() {
+    std::error_code ec;
+    auto p = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : p.string();
+}
+
+void StartupSequence(Model& m, Frontend& f) {
+    (void)f;
+    // Preface text and sound table, both optional.
+    m.disp.PrewordVisible = ReadOptionalLines("preword.txt", m.disp.PrewordLines, SIZE_MAX);
+    m.disp.SoundNames.fill("Blaha");
+    std::vector<std::string> sounds;
+    if (ReadOptionalLines("ljud.tab", sounds, m.disp.SoundNames.size()))
+        for (std::size_t i = 0; i < sounds.size(); ++i) m.disp.SoundNames[i] = sounds[i];
+    m.disp.SoundOn = false;
+
+    m.cfg.StartFolder = Cut250(CurrentFolder());
+    InitDefaults(m);
+    m.rec.ResultState = '-';
+    m.rec.ResultStateP = '-';
+    m.cfg.ConstantsFileName = "CONS.VAL";
+    ReadConstants(m);
+    m.cfg.ConstantsLoadedMark = "K";
+    m.sim.StepCount = 0;
+
+    m.disp.MapPicture = Picture{};
+    for (auto& p : m.disp.OncomingPicture) p = Picture{};
+    m.disp.MapPicture = LoadPicture(m.cfg.Mussfil, false);
+    static const char* const kOncoming[4] = {"MOT1.BMP", "MOT2.BMP", "MOT3.BMP", "MOT4.BMP"};
+    for (int i = 0; i < 4; ++i) m.disp.OncomingPicture[i] = LoadPicture(kOncoming[i], true);
+
+    m.disp.CarModelName = CarModelNameOf(m.cfg.CarFolder);
+    m.disp.Title = std::string("Kravelo Ver 2.1    ") + Cp1252ToUtf8(m.cfg.Myname) +
+                   "   Bilmodell: " + Cp1252ToUtf8(m.disp.CarModelName) + kMakerLine + kMakerDate;
+}
+
+void Start(Model& m, Frontend& f) {
+    m.disp.StartButtonVisible = false;
+    // An edited table takes effect at once, and a new run may tell the user
+    // about a zero divisor again.
+    InvalidateTables(m);
+    m.sim.ZeroDivisorNoticed = false;
+    DrawStartBackground(m, f.canvas);
+    StaticDashboard(m, f);
+    PrepareEngine(m);
+    m.disp.Edit8Visible = true;
+    m.disp.TimerEnabled = true;
+}
+
+void StaticDashboard(Model& m, Frontend& f) {
+    // A finished run's result files are never replaced by header-only files.
+    if (!RunEnded(m)) OpenResultFiles(m);
+    DrawStaticParts(m, f.canvas);
+    m.sim.Paused = 1;
+    AdvanceClock(m);
+    m.sim.Paused = 0;
+}
+
+void StopStart(Model& m, Frontend& f) {
+    if (m.sim.Paused == 0) {
+        m.sim.Paused = 1;
+        m.disp.TimerEnabled = false;
+    } else {
+        StaticDashboard(m, f);
+        m.disp.TimerEnabled = true;
+    }
+}
+
+bool Timer1Timer(Model& m, Frontend& f) {
+    const bool ended = RunEnded(m);
+    if (ended && m.rec.ResultState == 'K') {
+        m.rec.ResultState = '-';
+        CloseResultFile(m);
+    }
+    if (ended && m.rec.ResultStateP == 'K') {
+        m.rec.ResultStateP = '-';
+        CloseResultFileP(m);
+    }
+    if (ended) return false;
+
+    // The counter wraps like the 32-bit integer it is; a wrapped counter
+    // starts the run's static dashboard again.
+    m.sim.StepCount = static_cast<int32_t>(static_cast<uint32_t>(m.sim.StepCount) + 1u);
+    if (m.sim.StepCount < 1) m.sim.RunState = 'S';
+    if (m.sim.RunState == 'S') StaticDashboard(m, f);
+    m.sim.RunState = 'G';
+    SimulationStep(m);
+
+    DrawInstruments(m, f.canvas);
+    RoadSamples samples = DrawRoadView(m, f.canvas, f.collision.get());
+    for (uint32_t rgb : samples.rgb) {
+        if (rgb == kGreen) ShowMessage(m, "Dikeskörning");
+        if (rgb == kBlue) ShowMessage(m, "Krock");
+    }
+
+    if (UpCase(m.sim.KeyCommand) != 'C') m.sim.KeyCommand = '.';
+    if (UpCase(m.cfg.StopOnEmptyTank) == 'J' && m.sim.FuelLeft < 0) {
+        ShowMessage(m, "Bensinstopp");
+        m.disp.TimerEnabled = false;
+    }
+    return true;
+}
+
+void SaveSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>& path) {
+    m.disp.TimerEnabled = false;
+    m.sim.Paused = 1;
+    if (path) {
+        m.cfg.SaveFileName = Cut250(*path);
+        WriteSnapshot(m);
+    }
+    AdvanceClock(m);
+    if (m.sim.StepCount > 1) {
+        StaticDashboard(m, f);
+        m.disp.TimerEnabled = true;
+    }
+}
+
+void LoadSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>& path) {
+    if (!path) {
+        // A cancelled dialog reads nothing; the run goes on as after a
+        // cancelled save.
+        SaveSnapshotCommand(m, f, std::nullopt);
+        return;
+    }
+    m.disp.TimerEnabled = false;
+    m.sim.Paused = 1;
+    m.cfg.SaveFileName = Cut250(*path);
+    const bool started = m.sim.StepCount > 1;
+    ReadSnapshot(m);
+    // The loaded run goes on exactly where it was saved.
+    ResyncCycleReader(m);
+    InvalidateTables(m);
+    m.sim.Paused = 1;
+    AdvanceClock(m);
+    m.sim.Paused = 0;
+    if (started) {
+        StaticDashboard(m, f);
+        m.disp.TimerEnabled = true;
+    } else {
+        m.sim.RunState = 'S';
+    }
+}
+
+void SaveConstantsCommand(Model& m, Frontend& f, const std::optional<std::string>& path) {
+    if (!path) return;
+    m.cfg.SaveFileName = Cut250(*path);
+    WriteConstants(m);
+    if (m.sim.StepCount > 0) StaticDashboard(m, f);
+}
+
+void LoadConstantsCommand(Model& m, Frontend& f, const std::optional<std::string>& path) {
+    if (!path) return;
+    m.cfg.ConstantsFileName = Cut250(*path);
+    m.cfg.ConstantsChanged = 0;
+    InvalidateTables(m);
+    ReadConstants(m);
+    if (m.sim.StepCount > 0) StaticDashboard(m, f);
+}
+
+void KeyPress(Model& m, char c) { m.sim.KeyCommand = c; }
+
+void MouseMove(Model& m, int x, int y) {
+    m.sim.MouseX = x;
+    m.sim.MouseY = y;
+}
+
+bool RealTimeFrames(const Model& m) {
+    return m.sim.TimeMode != 'D' && (m.sim.TimeMode == 'R' || m.sim.CycleDt < 0);
+}
+
+}  // namespace kravelo

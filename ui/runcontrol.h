@@ -1,0 +1,60 @@
+// Run control: the start-up sequence, START, Stop/Start, the frame and the
+// menu commands that stop and resume the run. Written without any window:
+// the window binds these to its timer, buttons and menus, the headless mode
+// to a loop and a script. Errors leave as exceptions (IoError,
+// TableLookupFailed) for the front end to show.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sim/state.h"
+#include "ui/canvas.h"
+#include "ui/draw.h"
+
+namespace kravelo {
+
+// What the run control draws on. With a null canvas nothing is drawn and the
+// collision pixels are decided by the collision cache.
+struct Frontend {
+    Canvas* canvas = nullptr;
+    CollisionCachePtr collision = MakeCollisionCache();
+};
+
+// The start-up sequence of the main window ("preword.txt", "ljud.tab",
+// StartFolder, defaults, "CONS.VAL", pictures, title).
+void StartupSequence(Model& m, Frontend& f);
+
+// The START button.
+void Start(Model& m, Frontend& f);
+
+// "Stopp/Start": pause a running run, or redraw and resume a paused one.
+void StopStart(Model& m, Frontend& f);
+
+// One frame of the frame timer. Returns false when the run is over and the
+// frame did nothing (every later frame does nothing either).
+bool Timer1Timer(Model& m, Frontend& f);
+
+// The static dashboard: opens the result files when a run begins, draws the
+// static parts and resynchronises the real-time clock.
+void StaticDashboard(Model& m, Frontend& f);
+
+// The menu commands that take a file name from a dialog. An empty optional
+// is a cancelled dialog: nothing is read or written, and a started run goes
+// on as it was.
+void SaveSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>& path);
+void LoadSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>& path);
+void SaveConstantsCommand(Model& m, Frontend& f, const std::optional<std::string>& path);
+void LoadConstantsCommand(Model& m, Frontend& f, const std::optional<std::string>& path);
+
+// Keyboard and mouse: the last character typed, the pointer position.
+void KeyPress(Model& m, char c);
+void MouseMove(Model& m, int x, int y);
+
+// True while the time step follows the wall clock (frames 40 ms apart).
+bool RealTimeFrames(const Model& m);
+
+// The start-up title's maker part, and the current folder in native form.
+std::string CurrentFolder();
+
+}  // namespace kravelo

@@ -1,0 +1,30 @@
+// The trace of a headless run: a CSV file with one row per tick that ran a
+// step, with the values as they stand at the end of that tick.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "sim/state.h"
+
+namespace kravelo {
+
+class TraceWriter {
+public:
+    // Creates the file and writes the header line; throws IoError.
+    explicit TraceWriter(const std::string& path);
+    ~TraceWriter();
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
+
+    void WriteRow(const Model& m);
+    // Writes out what is buffered; throws IoError on a write error.
+    void Flush();
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::string buf_;
+};
+
+}  // namespace kravelo
