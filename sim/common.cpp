@@ -9,7 +9,9 @@
 
 namespace kravelo {
 
-double RoundEven(double x) { return std::nearbyint(x); }
+double RoundEven(double x) {
+    return std::nearbyint(x);
+}
 
 int32_t RoundI32(double x) {
     if (std::isnan(x)) return 0;
@@ -35,7 +37,9 @@ int32_t TruncI32(double x) {
     return static_cast<int32_t>(r);
 }
 
-static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+static bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool ParseNumber(std::string_view t, double& value, bool allowBlanks) {
     value = 0;
@@ -117,7 +121,8 @@ std::string FormatConstNumber(double v) {
         if (e >= 0) {
             std::string ip = digits.substr(0, std::min<std::size_t>(digits.size(), e + 1));
             while (ip.size() < static_cast<std::size_t>(e + 1)) ip += '0';
-            std::string fp = digits.size() > static_cast<std::size_t>(e + 1) ? digits.substr(e + 1) : "";
+            std::string fp =
+                digits.size() > static_cast<std::size_t>(e + 1) ? digits.substr(e + 1) : "";
             out += ip;
             if (!fp.empty()) out += "." + fp;
         } else {
@@ -133,7 +138,9 @@ std::string FormatConstNumber(double v) {
     return out;
 }
 
-std::string IntText(double v) { return std::to_string(RoundI64(v)); }
+std::string IntText(double v) {
+    return std::to_string(RoundI64(v));
+}
 
 std::string OneDecimalText(double v, char sep) {
     char buf[400];
@@ -144,35 +151,6 @@ std::string OneDecimalText(double v, char sep) {
         if (dot != std::string::npos) s[dot] = sep;
     }
     return s;
-}
-
-}  // namespace kravelo
-
-namespace kravelo {
-
-std::string Cp1252ToUtf8(std::string_view bytes) {
-    // Code points of 0x80..0x9F in Windows-1252 (0 where the code is unused).
-    static const uint16_t kHigh[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    std::string out;
-    out.reserve(bytes.size());
-    for (unsigned char c : bytes) {
-        uint32_t cp = c;
-        if (c >= 0x80 && c < 0xA0) cp = kHigh[c - 0x80] ? kHigh[c - 0x80] : c;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
 }
 
 }  // namespace kravelo

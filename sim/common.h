@@ -65,7 +65,3 @@ inline std::string NativePath(std::string_view p) {
 }
 }  // namespace kravelo
 
-namespace kravelo {
-// Bytes taken from files are shown as Windows-1252; the window's texts are UTF-8.
-std::string Cp1252ToUtf8(std::string_view bytes);
-}  // namespace kravelo

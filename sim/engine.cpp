@@ -1,12 +1,105 @@
-// Placeholder until this module is built.
+// The engine: full-load limit, power, efficiency and fuel flow; the three
+// emissions; the operating point on the efficiency map and the search for the
+// top of that map's torque axis.
+#include "sim/common.h"
 #include "sim/step.h"
-
-#include <stdexcept>
+#include "sim/step_detail.h"
+#include "tables/lookup.h"
 
 namespace kravelo {
 
-void EngineStage(Model&) {}
-void EmissionStage(Model&, Gas) {}
-void MapPointStage(Model&) {}
+// Engine angular speed in rad/s, with 3.14 as everywhere in the step.
+static double AngularSpeed(double rpm) {
+    return 2 * rpm * 3.14 / 60;
+}
+
+void EngineStage(Model& m) {
+    SimState& s = m.sim;
+    if (!(s.EngineRpm > 2.0)) return;
+
+    s.FullLoadTorque = TABR1(m, m.cfg.Tforb, "1", 'i', 1, s.EngineRpm);
+    if (s.EngineTorque > s.FullLoadTorque) s.EngineTorque = s.FullLoadTorque;
+    s.EnginePower = AngularSpeed(s.EngineRpm) * s.EngineTorque;
+    const int g = GearIndex(s.Gear);
+    s.WheelPower =
+        s.GearEfficiencyB[g] * s.GearEfficiencyA[g] * (s.EnginePower - m.cfg.AuxPower) / 10000;
+    s.FuelFlow = 0;
+    s.EngineEfficiency = TABR2(m, m.cfg.Tforb, "2", 'i', s.EngineRpm, s.EngineTorque, 'i');
+    // At an efficiency of 0.1 % or less there is no fuel flow.
+    if (s.EngineEfficiency > 0.1) {
+        s.FuelFlow = Div(m, AngularSpeed(s.EngineRpm) * s.EngineTorque,
+                         3600000 * m.cfg.FuelHeatingValue, "FuelHeatingValue");
+        s.FuelFlow = 100 * s.FuelFlow / s.EngineEfficiency;  // litres per second
+    }
+}
+
+void EmissionStage(Model& m, Gas gas) {
+    SimState& s = m.sim;
+    const char* id = "3";
+    double* total = &s.CoTotal;
+    double* secondary = &s.CoTotalB;
+    int32_t* factorMilli = &s.CoFactorMilli;
+    if (gas == Gas::NOx) {
+        id = "4";
+        total = &s.NoxTotal;
+        secondary = &s.NoxTotalB;
+        factorMilli = &s.NoxFactorMilli;
+    } else if (gas == Gas::HC) {
+        id = "5";
+        total = &s.HcTotal;
+        secondary = &s.HcTotalB;
+        factorMilli = &s.HcFactorMilli;
+    }
+
+    const double f = TABR2(m, m.cfg.Tforb, id, 'i', s.EngineRpm, s.EngineTorque, 'i');  // g/kg
+    *factorMilli = RoundI32(f * 1000);
+    const double e = m.cfg.FuelDensity * s.FuelFlow * f * s.Dt;  // grams in this step
+    *total = *total + e;
+    if (s.SecondaryTotalsOn >= 1) *secondary = *secondary + e;
+}
+
+// Coming down from 950 Nm in steps of 50, the first value v for which a sample
+// of the full-load curve (10, 110, 210 ... rpm below MaxEngineRpm) lies above
+// v - 51; a sample above v itself raises v by 50 and starts the sampling anew.
+void SearchTorqueAxis(Model& m) {
+    SimState& s = m.sim;
+    const double n = m.cfg.MaxEngineRpm;
+    s.TorqueAxisMax = 1000.0;
+    if (!(n > 10.0)) {
+        // No engine speed to sample: the lowest useful axis.
+        s.TorqueAxisMax = 50;
+        return;
+    }
+    int samples = 0;
+    bool searching = true;
+    while (searching) {
+        double r = 10.0;
+        s.TorqueAxisMax = s.TorqueAxisMax - 50.0;
+        while (r < n) {
+            if (samples == kMaxTorqueAxisSamples) return;
+            ++samples;
+            const double t = TABR1(m, m.cfg.Tforb, "1", 'i', 1, r);
+            if (t > s.TorqueAxisMax - 51.0) searching = false;
+            if (t > s.TorqueAxisMax) {
+                s.TorqueAxisMax = s.TorqueAxisMax + 100.0;
+                searching = true;
+                r = 10.0 + n;
+            }
+            r = r + 100.0;
+        }
+    }
+}
+
+void PlaceMapPoint(Model& m) {
+    SimState& s = m.sim;
+    s.TorqueAxisScale = s.TorqueAxisMax / 200.0;
+    s.MapPointX = TruncI32(s.EngineRpm / 20.0);
+    s.MapPointY = TruncI32(200.0 - Div(m, s.EngineTorque, s.TorqueAxisScale, "TorqueAxisScale"));
+}
+
+void MapPointStage(Model& m) {
+    if (m.cfg.ConstantsChanged == 1) SearchTorqueAxis(m);
+    PlaceMapPoint(m);
+}
 
 }  // namespace kravelo

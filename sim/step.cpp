@@ -1,12 +1,74 @@
-// Placeholder until this module is built.
+// One simulation step: the stages in their fixed order, the tank, the map
+// point and the result rows.
 #include "sim/step.h"
 
-#include <stdexcept>
+#include <string>
+
+#include "sim/common.h"
+#include "sim/step_detail.h"
+#include "tables/results.h"
 
 namespace kravelo {
 
-bool RunEnded(const Model& m) { return m.sim.ModeCode == 100 || m.sim.SimTime >= m.cfg.EndTime || m.sim.TotalDistance >= m.cfg.EndDistance; }
-void SimulationStep(Model&) {}
-double Div(Model&, double n, double d, const char*) { return d == 0 ? 0.0 : n / d; }
+bool RunEnded(const Model& m) {
+    return m.sim.ModeCode == 100 || m.sim.SimTime >= m.cfg.EndTime ||
+           m.sim.TotalDistance >= m.cfg.EndDistance;
+}
+
+double Div(Model& m, double numerator, double divisor, const char* divisorName) {
+    if (divisor != 0) return numerator / divisor;
+    if (!m.sim.ZeroDivisorNoticed) {
+        m.sim.ZeroDivisorNoticed = true;
+        if (m.svc.Notice)
+            m.svc.Notice(std::string("Division med noll: ") + divisorName +
+                         " är 0. Kvoten räknas som 0.");
+    }
+    return 0.0;
+}
+
+// Clutch out, engine off: the engine gives no torque and takes no fuel; the
+// gear, the engine speed, the engine power and the emission totals stay.
+static void Declutch(SimState& s) {
+    s.EngineTorque = 0;
+    s.FuelFlow = 0;
+    s.WheelPower = 0;
+    s.EngineCurrent = 0;
+    s.DemandCurrent = 0;
+}
+
+void SimulationStep(Model& m) {
+    SimState& s = m.sim;
+
+    CycleStage(m);    // commands, steering, the drive cycle row and its mode codes
+    AdvanceClock(m);  // this step's Dt; SimTime and CycleTime move on
+    SlopeStage(m);    // the road slope from the keys or the cycle
+    DemandStage(m);   // drive mode, target speed, power demand at the wheels
+
+    if (UpCase(s.KeyCommand) == 'C') {
+        Declutch(s);  // a declutched step has no gear stage and emits nothing
+    } else {
+        TransmissionStage(m);        // gear, engine speed, engine power and torque
+        EngineStage(m);              // full-load limit, efficiency, fuel flow
+        EmissionStage(m, Gas::CO);   // CO at this operating point
+        EmissionStage(m, Gas::NOx);  // NOx likewise
+        EmissionStage(m, Gas::HC);   // HC likewise
+    }
+
+    RoadLoadStage(m);  // rolling, air and slope resistance
+    BrakeStage(m);     // brake force
+    DynamicsStage(m);  // new speed and engine speed
+    DistanceStage(m);  // distance and height
+    EngineStage(m);    // power and fuel flow at the engine speed after the dynamics
+
+    s.FuelLeft = s.FuelLeft - s.FuelFlow * s.Dt;  // the tank, with the last fuel flow
+    s.SpareStartValue = 100.0;
+    s.NominalVoltage = 120.0;
+
+    PlaceMapPoint(m);  // the operating point on the efficiency map; no axis search here
+
+    // One row to each result file being recorded.
+    if (m.cfg.SaveFlags[0] == '1' && m.rec.ResultState == 'K') WriteResultRow(m);
+    if (m.cfg.SaveFlags[1] == '1' && m.rec.ResultStateP == 'K') WriteResultRowP(m);
+}
 
 }  // namespace kravelo

@@ -20,8 +20,11 @@ constexpr uint32_t Rgb(int r, int g, int b) {
            static_cast<uint32_t>(b);
 }
 
+// The drawing area before anything is drawn on it: the window's light grey.
+constexpr uint32_t kCanvasInitialColor = Rgb(240, 240, 240);
+
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
     virtual void SetPen(uint32_t rgb) = 0;
     virtual void SetBrush(uint32_t rgb) = 0;
@@ -30,8 +33,9 @@ public:
     // exclusive; corners in any order.
     virtual void FillRect(int x1, int y1, int x2, int y2) = 0;
     // Text with its top-left corner at (x, y), font colour on an opaque
-    // background of the brush colour. The text is Windows-1252 bytes or the
-    // program's own UTF-8 texts (see the implementation).
+    // background of the brush colour. The text is Windows-1252 bytes: bytes
+    // from files as they are, the program's own texts converted once from
+    // their UTF-8 source (ui/cp1252.h).
     virtual void Text(int x, int y, const std::string& s) = 0;
     virtual void MoveTo(int x, int y) = 0;
     virtual void LineTo(int x, int y) = 0;

@@ -1,18 +1,37 @@
-// Placeholder until this module is built.
+// Small pieces the dashboard's drawing shares: the window title's parts and
+// the Windows-1252 texts.
 #include "ui/draw.h"
 
-#include <stdexcept>
+#include "sim/common.h"
+#include "ui/cp1252.h"
 
 namespace kravelo {
 
-void DrawStartBackground(Model&, Canvas*) {}
-void DrawStaticParts(Model&, Canvas*) {}
-void DrawInstruments(Model&, Canvas*) {}
-struct CollisionCache {};
-void CollisionCacheDeleter::operator()(CollisionCache* c) const { delete c; }
-CollisionCachePtr MakeCollisionCache() { return CollisionCachePtr(new CollisionCache); }
-RoadSamples DrawRoadView(Model&, Canvas*, CollisionCache*) { return {}; }
 const char* const kMakerLine = "   Kravelo-projektet";
 const char* const kMakerDate = " 2026-12-15";
+
+std::string CarModelNameOf(std::string_view carFolder) {
+    const std::size_t slash = carFolder.rfind('\\');
+    return Cut250(slash == std::string_view::npos ? carFolder : carFolder.substr(slash + 1));
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char b : bytes) {
+        const char32_t c = Cp1252Char(b);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 }  // namespace kravelo

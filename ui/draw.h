@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "sim/state.h"
 #include "ui/canvas.h"
@@ -46,6 +48,20 @@ CollisionCachePtr MakeCollisionCache();
 // canvas it makes the state changes and decides the three pixels with the
 // cache, exactly as the drawing would put them.
 RoadSamples DrawRoadView(Model& m, Canvas* c, CollisionCache* cache);
+
+// The same for callers that hold a collision cache. The cache needs nothing
+// from them: what START and the static dashboard leave on the sample row
+// never shows through the road view (ui/roadview.cpp says why).
+inline void DrawStartBackground(Model& m, Canvas* c, CollisionCache*) {
+    DrawStartBackground(m, c);
+}
+inline void DrawStaticParts(Model& m, Canvas* c, CollisionCache*) {
+    DrawStaticParts(m, c);
+}
+
+// CarModelName from a car folder path: the characters after its last '\'
+// (the whole path when it has none), at most 250.
+std::string CarModelNameOf(std::string_view carFolder);
 
 // Part of the window title that follows the car model name.
 extern const char* const kMakerLine;  // without the date

@@ -1,2 +1,71 @@
-// Program entry (placeholder until the run control is built).
-int main() { return 0; }
+// Program entry: the window by default, the headless mode with --headless,
+// and the picture tools that made the sample car's pictures.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ui/headless.h"
+#include "ui/sample_pictures.h"
+#include "ui/window.h"
+
+namespace {
+
+const char* const kUsage =
+    "Användning:\n"
+    "  kravelo [--dir MAPP]                      fönstret\n"
+    "  kravelo --headless [--dir MAPP] [--script FIL] [--trace FIL]\n"
+    "                     [--max-frames N] [--canvas-out FIL.png] [--quiet]\n"
+    "  kravelo --draw-map BILMAPP UT.BMP [MAXVARVTAL [MOTORTABELL]]\n"
+    "  kravelo --draw-sample-pictures MAPP\n";
+
+bool HasDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform) return true;
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // The picture tools of the sample car.
+    if (!args.empty() && args[0] == "--draw-map") {
+        if (args.size() < 3 || args.size() > 5) {
+            std::cerr << kUsage;
+            return 1;
+        }
+        double maxRpm = args.size() > 3 ? std::atof(args[3].c_str()) : 6500.0;
+        std::string engine = args.size() > 4 ? args[4] : "MOTOR.TAB";
+        return kravelo::DrawMapTool(args[1], args[2], maxRpm, engine) ? 0 : 1;
+    }
+    if (!args.empty() && args[0] == "--draw-sample-pictures") {
+        if (args.size() != 2) {
+            std::cerr << kUsage;
+            return 1;
+        }
+        return kravelo::WriteSamplePictures(args[1]) ? 0 : 1;
+    }
+    bool headless = false;
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (a == "--headless") headless = true;
+    }
+    if (!headless && !HasDisplay()) {
+        std::cerr << "Ingen bildskärm: kör utan fönster.\n";
+        headless = true;
+    }
+    kravelo::HeadlessOptions options;
+    std::string error;
+    if (!kravelo::ParseHeadlessArgs(args, options, error)) {
+        std::cerr << error << "\n" << kUsage;
+        return 1;
+    }
+    if (headless) return kravelo::RunHeadless(options);
+    return kravelo::RunWindow(argc, argv, options.dir);
+}

@@ -15,6 +15,7 @@
 #include "tables/lookup.h"
 #include "tables/results.h"
 #include "tables/snapshot.h"
+#include "ui/cp1252.h"
 #include "ui/picture.h"
 
 namespace kravelo {
@@ -99,7 +100,7 @@ void Start(Model& m, Frontend& f) {
     // about a zero divisor again.
     InvalidateTables(m);
     m.sim.ZeroDivisorNoticed = false;
-    DrawStartBackground(m, f.canvas);
+    DrawStartBackground(m, f.canvas, f.collision.get());
     StaticDashboard(m, f);
     PrepareEngine(m);
     m.disp.Edit8Visible = true;
@@ -109,7 +110,7 @@ void Start(Model& m, Frontend& f) {
 void StaticDashboard(Model& m, Frontend& f) {
     // A finished run's result files are never replaced by header-only files.
     if (!RunEnded(m)) OpenResultFiles(m);
-    DrawStaticParts(m, f.canvas);
+    DrawStaticParts(m, f.canvas, f.collision.get());
     m.sim.Paused = 1;
     AdvanceClock(m);
     m.sim.Paused = 0;
@@ -216,7 +217,9 @@ void LoadConstantsCommand(Model& m, Frontend& f, const std::optional<std::string
     if (m.sim.StepCount > 0) StaticDashboard(m, f);
 }
 
-void KeyPress(Model& m, char c) { m.sim.KeyCommand = c; }
+void KeyPress(Model& m, char c) {
+    m.sim.KeyCommand = c;
+}
 
 void MouseMove(Model& m, int x, int y) {
     m.sim.MouseX = x;

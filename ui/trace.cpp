@@ -35,7 +35,9 @@ void Text(std::string& out, const std::string& s) {
     out += '"';
 }
 
-void Char(std::string& out, char c) { Text(out, std::string(1, c)); }
+void Char(std::string& out, char c) {
+    Text(out, std::string(1, c));
+}
 
 // The columns, in order: name and how the value is written.
 struct Column {
@@ -43,11 +45,18 @@ struct Column {
     void (*write)(std::string&, const Model&);
 };
 
-#define KR_REAL(owner, field) \
-    {#field, [](std::string& o, const Model& m) { Real(o, m.owner.field); }}
-#define KR_INT(owner, field) {#field, [](std::string& o, const Model& m) { Int(o, m.owner.field); }}
-#define KR_CHAR(owner, field) \
-    {#field, [](std::string& o, const Model& m) { Char(o, m.owner.field); }}
+#define KR_REAL(owner, field)                                                   \
+    {                                                                           \
+#field, [](std::string & o, const Model& m) { Real(o, m.owner.field); } \
+    }
+#define KR_INT(owner, field)                                                   \
+    {                                                                          \
+#field, [](std::string & o, const Model& m) { Int(o, m.owner.field); } \
+    }
+#define KR_CHAR(owner, field)                                                   \
+    {                                                                           \
+#field, [](std::string & o, const Model& m) { Char(o, m.owner.field); } \
+    }
 
 const Column kColumns[] = {
     KR_INT(sim, StepCount),

@@ -1,0 +1,56 @@
+// One simulation step of the sample car along its time cycle: nine table
+// lookups, no result files, no drawing.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "config/constants.h"
+#include "config/defaults.h"
+#include "sim/step.h"
+
+namespace kravelo {
+namespace {
+
+// The sample car as the start-up sequence and START leave it. Nothing is
+// written to its folder while result rows are off.
+void LoadSampleCar(Model& m) {
+    m = Model{};
+    m.cfg.StartFolder = std::string(KRAVELO_SOURCE_DIR) + "/sample";
+    InitDefaults(m);
+    m.cfg.ConstantsFileName = m.cfg.StartFolder + "/CONS.VAL";
+    ReadConstants(m);
+    m.cfg.SaveFlags = {'0', '0', '0', '0'};
+    m.sim.TimeMode = ' ';  // the cycle's time increments: no waiting on the clock
+    m.sim.DriveMode = ' ';
+    m.sim.CycleType = 'T';
+    m.cfg.ConstantsChanged = 1;
+    MapPointStage(m);
+    m.cfg.ConstantsChanged = 0;
+    m.sim.RunState = 'G';
+}
+
+void Frame(Model& m) {
+    ++m.sim.StepCount;
+    SimulationStep(m);
+    if (m.sim.KeyCommand != 'C' && m.sim.KeyCommand != 'c') m.sim.KeyCommand = '.';
+}
+
+void BM_SimulationStep(benchmark::State& state) {
+    Model m;
+    LoadSampleCar(m);
+    for (int i = 0; i < 40; ++i) Frame(m);  // tables read, car under way
+    for (auto _ : state) {
+        if (RunEnded(m)) {
+            state.PauseTiming();
+            LoadSampleCar(m);
+            for (int i = 0; i < 40; ++i) Frame(m);
+            state.ResumeTiming();
+        }
+        Frame(m);
+        benchmark::DoNotOptimize(m.sim.Speed);
+    }
+}
+BENCHMARK(BM_SimulationStep)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace kravelo

@@ -1,0 +1,335 @@
+#include "ui/headless.h"
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLocale>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "sim/common.h"
+#include "sim/errors.h"
+#include "sim/step.h"
+#include "tables/cycle.h"
+#include "tables/results.h"
+#include "ui/qt_canvas.h"
+#include "ui/runcontrol.h"
+#include "ui/trace.h"
+
+namespace kravelo {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;  // set by Ctrl-C, read by the frame loop
+extern "C" void OnInterrupt(int) {
+    gInterrupted = 1;
+}
+
+std::string Trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+std::string Absolute(const std::string& p) {
+    if (p.empty()) return p;
+    std::error_code ec;
+    auto a = std::filesystem::absolute(p, ec);
+    return ec ? p : a.string();
+}
+
+// Ends a run in every way alike: result files closed with every row written.
+void CloseEverything(Model& m) {
+    try {
+        FlushResultFiles(m);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+    }
+    m.rec.Result.reset();
+    m.rec.ResultP.reset();
+    CloseCycleFile(m);
+}
+
+void PrintSummary(const Model& m, double fuelAtStart, double distanceAtStart) {
+    const double distance = m.sim.TotalDistance - distanceAtStart;
+    const double fuel = fuelAtStart - m.sim.FuelLeft;
+    const double per100 = distance > 0 ? fuel * 100000.0 / distance : 0.0;
+    std::printf(
+        "Tid %.2f s, sträcka %.3f km, bränsle %.3f l, förbrukning %.2f l/100 km, "
+        "CO %.2f g, NOx %.2f g, HC %.2f g\n",
+        m.sim.SimTime, distance / 1000.0, fuel, per100, m.sim.CoTotal, m.sim.NoxTotal,
+        m.sim.HcTotal);
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        auto fail = [&](const std::string& why) {
+            error = "rad " + std::to_string(lineNo) + ": " + why + ": \"" + line + "\"";
+            return false;
+        };
+        std::istringstream ls(line);
+        std::string frameText, word;
+        ls >> frameText >> word;
+        int64_t frame = 0;
+        if (!ParseInteger(frameText, frame) || frame < 0) return fail("ogiltigt bildrutenummer");
+        ScriptEvent ev;
+        ev.frame = frame;
+        std::string rest;
+        std::getline(ls, rest);
+        // Arguments start after exactly one separating blank; a key may be a blank.
+        if (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.erase(0, 1);
+        if (word == "key") {
+            ev.kind = ScriptEvent::Kind::Key;
+            std::string arg = raw.substr(raw.find("key") + 3);
+            if (!arg.empty() && (arg[0] == ' ' || arg[0] == '\t')) arg.erase(0, 1);
+            if (arg == "space")
+                ev.key = ' ';
+            else if (arg == "tab")
+                ev.key = '\t';
+            else if (arg.size() == 1)
+                ev.key = arg[0];
+            else
+                return fail("en tangent är ett enda tecken, space eller tab");
+        } else if (word == "mouse") {
+            ev.kind = ScriptEvent::Kind::Mouse;
+            std::istringstream as(rest);
+            std::string xs, ys, extra;
+            as >> xs >> ys >> extra;
+            int64_t x, y;
+            if (!ParseInteger(xs, x) || !ParseInteger(ys, y) || !extra.empty() || x < INT32_MIN ||
+                x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
+                return fail("mouse väntar två heltal X Y");
+            ev.x = static_cast<int>(x);
+            ev.y = static_cast<int>(y);
+        } else if (word == "stopstart") {
+            ev.kind = ScriptEvent::Kind::StopStart;
+            if (!Trim(rest).empty()) return fail("stopstart tar inga argument");
+        } else if (word == "save-snapshot" || word == "load-snapshot" || word == "save-constants" ||
+                   word == "load-constants") {
+            ev.kind = word == "save-snapshot"    ? ScriptEvent::Kind::SaveSnapshot
+                      : word == "load-snapshot"  ? ScriptEvent::Kind::LoadSnapshot
+                      : word == "save-constants" ? ScriptEvent::Kind::SaveConstants
+                                                 : ScriptEvent::Kind::LoadConstants;
+            ev.path = Trim(rest);
+            if (ev.path.empty()) return fail(word + " väntar ett filnamn");
+        } else {
+            return fail("okänd händelse");
+        }
+        events.push_back(ev);
+    }
+    return true;
+}
+
+bool ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o,
+                       std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " väntar ett värde";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") continue;
+        if (a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--dir") {
+            if (!value(o.dir)) return false;
+        } else if (a == "--script") {
+            if (!value(o.script)) return false;
+        } else if (a == "--trace") {
+            if (!value(o.trace)) return false;
+        } else if (a == "--canvas-out") {
+            if (!value(o.canvasOut)) return false;
+        } else if (a == "--max-frames") {
+            if (!value(v)) return false;
+            int64_t n;
+            if (!ParseInteger(v, n) || n < 0) {
+                error = "--max-frames väntar ett heltal >= 0";
+                return false;
+            }
+            o.maxFrames = n;
+        } else {
+            error = "okänt argument: " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+int RunHeadless(const HeadlessOptions& opt) {
+    // Names given on the command line are taken from where the program was
+    // started; the run itself takes place in its start folder.
+    const std::string script = Absolute(opt.script);
+    const std::string trace = Absolute(opt.trace);
+    const std::string canvasOut = Absolute(opt.canvasOut);
+
+    std::vector<ScriptEvent> events;
+    if (!script.empty()) {
+        std::ifstream in(script, std::ios::binary);
+        if (!in) {
+            std::cerr << "Fel i filen \"" << opt.script
+                      << "\": filen finns inte eller kan inte öppnas\n";
+            return 1;
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        std::string error;
+        if (!ParseScript(ss.str(), events, error)) {
+            std::cerr << "Fel i skriptet \"" << opt.script << "\", " << error << "\n";
+            return 1;
+        }
+    }
+    if (!opt.dir.empty() && chdir(opt.dir.c_str()) != 0) {
+        std::cerr << "Fel i mappen \"" << opt.dir
+                  << "\": mappen finns inte eller kan inte öppnas\n";
+        return 1;
+    }
+
+    // Only a requested picture of the drawing area needs a canvas, and a canvas
+    // needs the (window-less) Qt application for its fonts.
+    std::unique_ptr<QGuiApplication> app;
+    std::unique_ptr<QtCanvas> canvas;
+    if (!canvasOut.empty()) {
+        static int argc = 1;
+        static char arg0[] = "kravelo";
+        static char* argv[] = {arg0, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        canvas = std::make_unique<QtCanvas>();
+    }
+
+    auto model = std::make_unique<Model>();
+    Model& m = *model;
+    m.svc.Notice = [](const std::string& text) { std::cerr << text << "\n"; };
+    m.rec.FlushEveryRow = false;
+    {
+        const QString dp = QLocale::system().decimalPoint();
+        if (!dp.isEmpty() && dp.at(0).unicode() <= 0x7F)
+            m.disp.DecimalSeparator = dp.at(0).toLatin1();
+    }
+    Frontend f;
+    f.canvas = canvas.get();
+
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+
+    std::unique_ptr<TraceWriter> traceWriter;
+    std::size_t next = 0;
+    double fuelAtStart = 0, distanceAtStart = 0;
+    int status = 0;
+    try {
+        if (!trace.empty()) traceWriter = std::make_unique<TraceWriter>(trace);
+        StartupSequence(m, f);
+
+        auto apply = [&](int64_t frame) {
+            // Several keys before one tick: the last one counts, as each
+            // keystroke overwrites the command.
+            for (; next < events.size() && events[next].frame <= frame; ++next) {
+                const ScriptEvent& e = events[next];
+                if (e.frame < frame) continue;
+                switch (e.kind) {
+                    case ScriptEvent::Kind::Key:
+                        KeyPress(m, e.key);
+                        break;
+                    case ScriptEvent::Kind::Mouse:
+                        MouseMove(m, e.x, e.y);
+                        break;
+                    case ScriptEvent::Kind::StopStart:
+                        StopStart(m, f);
+                        break;
+                    case ScriptEvent::Kind::SaveSnapshot:
+                        SaveSnapshotCommand(m, f, e.path);
+                        break;
+                    case ScriptEvent::Kind::LoadSnapshot:
+                        LoadSnapshotCommand(m, f, e.path);
+                        break;
+                    case ScriptEvent::Kind::SaveConstants:
+                        SaveConstantsCommand(m, f, e.path);
+                        break;
+                    case ScriptEvent::Kind::LoadConstants:
+                        LoadConstantsCommand(m, f, e.path);
+                        break;
+                }
+            }
+        };
+        std::stable_sort(
+            events.begin(), events.end(),
+            [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+
+        apply(0);
+        Start(m, f);
+        fuelAtStart = m.sim.FuelLeft;
+        distanceAtStart = m.sim.TotalDistance;
+
+        auto frameStart = std::chrono::steady_clock::now();
+        bool first = true;
+        for (int64_t frame = 1; opt.maxFrames < 0 || frame <= opt.maxFrames; ++frame) {
+            if (gInterrupted) {
+                status = 130;
+                break;
+            }
+            apply(frame);
+            if (!m.disp.TimerEnabled) break;
+            if (RealTimeFrames(m) && !first) {
+                auto due = frameStart + std::chrono::milliseconds(40);
+                std::this_thread::sleep_until(due);
+            }
+            first = false;
+            frameStart = std::chrono::steady_clock::now();
+            if (!Timer1Timer(m, f)) break;
+            if (traceWriter) traceWriter->WriteRow(m);
+        }
+        if (traceWriter) traceWriter->Flush();
+    } catch (const TableLookupFailed& e) {
+        CloseEverything(m);
+        std::cerr << e.line1 << "\n" << e.line2 << "\n";
+        status = 2;
+    } catch (const std::exception& e) {
+        CloseEverything(m);
+        std::cerr << e.what() << "\n";
+        status = 1;
+    }
+    if (traceWriter) {
+        try {
+            traceWriter->Flush();
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "\n";
+            if (status == 0) status = 1;
+        }
+    }
+    CloseEverything(m);
+    if (canvas) {
+        if (!canvas->image().save(QString::fromStdString(canvasOut), "PNG")) {
+            std::cerr << "Fel i filen \"" << opt.canvasOut << "\": filen kan inte skapas\n";
+            if (status == 0) status = 1;
+        }
+    }
+    if (status == 0 && !opt.quiet) PrintSummary(m, fuelAtStart, distanceAtStart);
+    if (status == 130) std::cerr << "Avbrutet.\n";
+    return status;
+}
+
+}  // namespace kravelo
