@@ -35,8 +35,10 @@ for i in $(seq "$runs"); do
   /usr/bin/time -v "$exe" --headless --dir "$work" --max-frames 100000 --quiet 2> "$work/time.txt"
   w=$(awk -F': ' '/Elapsed \(wall clock\)/ { split($2, t, ":"); print t[1] * 60 + t[2] }' "$work/time.txt")
   r=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+  u=$(awk -F': ' '/User time/ { print $2 }' "$work/time.txt")
+  s=$(awk -F': ' '/System time/ { print $2 }' "$work/time.txt")
   walls+=("$w"); rss+=("$r")
-  echo "run $i: ${w} s wall, ${r} kB peak"
+  echo "run $i: ${w} s wall (${u} s user, ${s} s system), ${r} kB peak"
 done
 printf '%s\n' "${walls[@]}" | sort -n | awk '{ a[NR] = $1 } END { print "median wall: " a[int((NR + 1) / 2)] " s (min " a[1] ", max " a[NR] ")" }'
 printf '%s\n' "${rss[@]}" | sort -n | awk '{ a[NR] = $1 } END { print "median peak memory: " a[int((NR + 1) / 2)] " kB" }'

@@ -1,6 +1,8 @@
 // The engine: full-load limit, power, efficiency and fuel flow; the three
 // emissions; the operating point on the efficiency map and the search for the
 // top of that map's torque axis.
+#include <limits>
+
 #include "sim/common.h"
 #include "sim/step.h"
 #include "sim/step_detail.h"
@@ -61,6 +63,12 @@ void EmissionStage(Model& m, Gas gas) {
 // Coming down from 950 Nm in steps of 50, the first value v for which a sample
 // of the full-load curve (10, 110, 210 ... rpm below MaxEngineRpm) lies above
 // v - 51; a sample above v itself raises v by 50 and starts the sampling anew.
+//
+// Every pass samples the same engine speeds, so a pass raises v exactly when
+// the highest sample is above v, and ends the search exactly when it is above
+// v - 51. The curve is therefore sampled once, in the same order, and the
+// passes are then run on the highest sample alone: the same values of v, step
+// for step, without a pass of lookups each time.
 void SearchTorqueAxis(Model& m) {
     SimState& s = m.sim;
     const double n = m.cfg.MaxEngineRpm;
@@ -70,24 +78,24 @@ void SearchTorqueAxis(Model& m) {
         s.TorqueAxisMax = 50;
         return;
     }
+    double v = s.TorqueAxisMax - 50.0;
+    s.TorqueAxisMax = v;  // where the first pass stands while it samples
+    double highest = -std::numeric_limits<double>::infinity();
     int samples = 0;
-    bool searching = true;
-    while (searching) {
-        double r = 10.0;
-        s.TorqueAxisMax = s.TorqueAxisMax - 50.0;
-        while (r < n) {
-            if (samples == kMaxTorqueAxisSamples) return;
-            ++samples;
-            const double t = TABR1(m, m.cfg.Tforb, "1", 'i', 1, r);
-            if (t > s.TorqueAxisMax - 51.0) searching = false;
-            if (t > s.TorqueAxisMax) {
-                s.TorqueAxisMax = s.TorqueAxisMax + 100.0;
-                searching = true;
-                r = 10.0 + n;
-            }
-            r = r + 100.0;
-        }
+    for (double r = 10.0; r < n && samples < kMaxTorqueAxisSamples; r = r + 100.0) {
+        ++samples;
+        const double t = TABR1(m, m.cfg.Tforb, "1", 'i', 1, r);
+        if (t > highest) highest = t;
     }
+    for (long pass = 0; pass < kMaxTorqueAxisPasses; ++pass) {
+        if (highest > v) {
+            v = v + 100.0;  // raised; the next pass starts 50 lower
+        } else if (highest > v - 51.0) {
+            break;  // ready
+        }
+        v = v - 50.0;
+    }
+    s.TorqueAxisMax = v;
 }
 
 void PlaceMapPoint(Model& m) {

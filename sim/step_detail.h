@@ -18,10 +18,12 @@ inline int GearIndex(uint8_t gear) {
 // and the operating point. It never redoes the torque-axis search.
 void PlaceMapPoint(Model& m);
 
-// The torque-axis search of the efficiency map from the full-load curve.
-// It ends after at most this many full-load samples in all, whatever the
-// curve; that covers any real engine many times over.
-constexpr int kMaxTorqueAxisSamples = 100000;
+// The torque-axis search of the efficiency map from the full-load curve. It
+// samples the curve at most this many times (MaxEngineRpm up to 100 million
+// rpm) and runs at most this many passes, whatever the curve; that covers any
+// real engine many times over.
+constexpr int kMaxTorqueAxisSamples = 1000000;
+constexpr long kMaxTorqueAxisPasses = 10000000;
 void SearchTorqueAxis(Model& m);
 
 // The busy wait of the real-time step gives up after this much real time; the

@@ -51,6 +51,11 @@ struct ClockCase {
     double expectPrev;     // ClockPrev after the call
 };
 
+// Test listings show the case by its name, not by the bytes of the struct.
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ClockCases : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(ClockCases, SetsDtAndMovesTheClocks) {

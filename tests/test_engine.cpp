@@ -208,6 +208,10 @@ struct AxisCase {
     double axisMax;
 };
 
+void PrintTo(const AxisCase& c, std::ostream* os) {
+    *os << "full load " << c.fullLoad << " Nm up to " << c.maxRpm << " rpm";
+}
+
 class TorqueAxis : public ::testing::TestWithParam<AxisCase> {};
 
 TEST_P(TorqueAxis, SearchFindsTheTopOfTheAxis) {
@@ -244,6 +248,26 @@ TEST(TorqueAxisSearch, SamplesBelowMaxEngineRpmOnly) {
         SearchTorqueAxis(m);
         EXPECT_EQ(m.sim.TorqueAxisMax, c.axisMax) << c.maxRpm;
     }
+}
+
+// A very high MaxEngineRpm on a table that reaches that far: 10000 samples a
+// pass. A flat 100 Nm curve comes down from 950 in 16 passes of no sample
+// above v - 51 (950, 900, ..., 200) and stops at 150, where 100 > 150 - 51.
+// The answer may not depend on how many lookups the passes take in all.
+TEST(TorqueAxisSearch, ManySamplesAPass) {
+    TempDir dir;
+    Model m = EngineModel();
+    m.cfg.Tforb = dir.write("MOTOR.TAB", "Tab 1 fullast\n0 100\n2000000 100\nslut\n");
+    m.cfg.MaxEngineRpm = 1000000;
+    SearchTorqueAxis(m);
+    EXPECT_EQ(m.sim.TorqueAxisMax, 150);
+    // Rising: a 1234 Nm peak at 990010 rpm, sample 9901 of 10000; the
+    // passes go 950, 1000, ..., 1250, the first value not below the peak.
+    m.cfg.Tforb = dir.write("MOTOR2.TAB",
+                            "Tab 1 fullast\n0 100\n990000 100\n990010 1234\n990020 100\n"
+                            "2000000 100\nslut\n");
+    SearchTorqueAxis(m);
+    EXPECT_EQ(m.sim.TorqueAxisMax, 1250);
 }
 
 TEST(TorqueAxisSearch, NoEngineSpeedToSampleGivesFifty) {

@@ -63,6 +63,11 @@ struct RunCase {
     double minLitresPer100, maxLitresPer100;
 };
 
+// Test listings show the case by its name, not by the bytes of the struct.
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SampleRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(SampleRun, DrivesToTheEndCode) {

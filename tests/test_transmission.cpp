@@ -79,6 +79,11 @@ struct GearFileCase {
     double effB10;  // GearEfficiencyB[10]
 };
 
+// Test listings show the case by its name, not by the bytes of the struct.
+void PrintTo(const GearFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GearFile : public ::testing::TestWithParam<GearFileCase> {};
 
 TEST_P(GearFile, ReadsOrFailsNamingTheFile) {
@@ -169,6 +174,10 @@ struct AutoCase {
     uint8_t expected;
 };
 
+void PrintTo(const AutoCase& c, std::ostream* os) {
+    *os << "gear " << int(c.gear) << " at " << c.speed << " m/s";
+}
+
 class AutomaticChoice : public ::testing::TestWithParam<AutoCase> {};
 
 TEST_P(AutomaticChoice, OneChangeAtMost) {
@@ -186,7 +195,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutomaticChoice,
                                            AutoCase{2, 2.99, 1}, AutoCase{2, 3, 2},
                                            AutoCase{2, 50, 3},  // one gear per step
                                            AutoCase{10, 200, 10}, AutoCase{1, 0.5, 1},
-                                           AutoCase{1, 6.5, 2}));
+                                           AutoCase{1, 6.5, 2}),
+                         [](const ::testing::TestParamInfo<AutoCase>& info) {
+                             // "Gear2At8p01": the gear and the speed with 'p' for the point.
+                             std::string speed = ::testing::PrintToString(info.param.speed);
+                             for (char& ch : speed)
+                                 if (ch == '.') ch = 'p';
+                             return "Gear" + std::to_string(info.param.gear) + "At" + speed;
+                         });
 
 TEST(AutomaticChoice, DownshiftWinsWhenBothHold) {
     Model m = RunningCar();

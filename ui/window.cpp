@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -93,6 +94,12 @@ class MainWindow : public QMainWindow {
         start_->setGeometry(672, 480, 97, 33);
         connect(start_, &QPushButton::clicked, this,
                 [this] { Guard([this] { Start(m(), front_); }); });
+        // The start-up picture, stretched into its place, until START.
+        image_ = new QLabel(view_);
+        image_->setGeometry(248, 176, 369, 281);
+        image_->setScaledContents(true);
+        QPixmap startPicture("START.BMP");
+        if (!startPicture.isNull()) image_->setPixmap(startPicture);
         title_ = new QLabel("K r a v e l o", view_);
         title_->setGeometry(56, 124, 685, 33);
         title_->setStyleSheet("color: blue; font-size: 29px;");
@@ -216,6 +223,7 @@ class MainWindow : public QMainWindow {
         setWindowTitle(QString::fromStdString(d.Title));
         start_->setVisible(d.StartButtonVisible);
         title_->setVisible(d.StartButtonVisible);
+        image_->setVisible(d.StartButtonVisible && !image_->pixmap().isNull());
         edit2_->setVisible(d.Edit2Visible);
         edit2_->setText(QString::fromStdString(d.Edit2Text));
         edit5_->setVisible(d.Edit5Visible);
@@ -245,6 +253,7 @@ class MainWindow : public QMainWindow {
     DashboardView* view_ = nullptr;
     QPushButton* start_ = nullptr;
     QLabel* title_ = nullptr;
+    QLabel* image_ = nullptr;
     QPlainTextEdit* preword_ = nullptr;
     QLineEdit *edit2_, *edit5_, *edit8_, *promCO_, *promNO_, *promHC_;
     QTimer* timer_ = nullptr;
