@@ -2,66 +2,30 @@
 // start folders made in temporary folders.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "tests/support.h"
+#include "tests/e2e_support.h"
 #include "ui/headless.h"
 
 namespace kravelo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CopySample;
+using test::Lines;
 using test::ReadFileBytes;
+using test::RunKravelo;
 using test::TempDir;
-
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs the program with the arguments (each one quoted) and collects its
-// exit status, stdout and stderr.
-RunResult RunKravelo(const std::vector<std::string>& args, const TempDir& tmp) {
-    std::string cmd = std::string("'") + KRAVELO_BINARY + "'";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " >'" + tmp.file("stdout.txt") + "' 2>'" + tmp.file("stderr.txt") + "'";
-    RunResult r;
-    int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFileBytes(tmp.file("stdout.txt"));
-    r.err = ReadFileBytes(tmp.file("stderr.txt"));
-    return r;
-}
-
-// A copy of the sample start folder in a temporary folder.
-fs::path CopySample(const TempDir& tmp) {
-    fs::path dst = tmp.path() / "start";
-    fs::copy(test::SourceDir() / "sample", dst, fs::copy_options::recursive);
-    return dst;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines.push_back(l);
-    }
-    return lines;
-}
 
 TEST(Script, ParsesEveryEvent) {
     std::vector<ScriptEvent> ev;
     std::string err;
-    ASSERT_TRUE(ParseScript("# comment\n\n0 load-snapshot a b.snp\n3 key 8\n3 key space\n4 key tab\n"
-                            "5 key  \n6 mouse 320 -5\r\n7 stopstart\n8 save-constants X.VAL\n",
-                            ev, err))
+    ASSERT_TRUE(
+        ParseScript("# comment\n\n0 load-snapshot a b.snp\n3 key 8\n3 key space\n4 key tab\n"
+                    "5 key  \n6 mouse 320 -5\r\n7 stopstart\n8 save-constants X.VAL\n",
+                    ev, err))
         << err;
     ASSERT_EQ(ev.size(), 8u);
     EXPECT_EQ(ev[0].kind, ScriptEvent::Kind::LoadSnapshot);
@@ -77,8 +41,9 @@ TEST(Script, ParsesEveryEvent) {
 }
 
 TEST(Script, RefusesBadLinesWithTheirNumber) {
-    const char* bad[] = {"x key 8", "-1 key 8", "1 key", "1 key ab", "1 mouse 3", "1 mouse a b",
-                         "1 jump", "1 save-snapshot", "1 stopstart now"};
+    const char* bad[] = {"x key 8",  "-1 key 8",        "1 key",
+                         "1 key ab", "1 mouse 3",       "1 mouse a b",
+                         "1 jump",   "1 save-snapshot", "1 stopstart now"};
     for (const char* line : bad) {
         std::vector<ScriptEvent> ev;
         std::string err;
@@ -101,6 +66,69 @@ TEST(Headless, RunsTheSampleAndWritesTheTrace) {
     EXPECT_NE(lines[0].find(",KeyCommand,Message"), std::string::npos);
     EXPECT_EQ(lines[1].rfind("1,", 0), 0u);
     EXPECT_EQ(lines[50].rfind("50,", 0), 0u);
+
+    // The named columns in their order, then more; every real written with
+    // 17 significant digits, so that it reads back to the same double.
+    const char* const named[] = {"StepCount",
+                                 "SimTime",
+                                 "CycleTime",
+                                 "Dt",
+                                 "TotalDistance",
+                                 "MapDistance",
+                                 "Altitude",
+                                 "Speed",
+                                 "PrevSpeed",
+                                 "TargetSpeed",
+                                 "CycleSpeedDemand",
+                                 "CycleSlope",
+                                 "CycleDt",
+                                 "ModeCode",
+                                 "PrevModeCode",
+                                 "CycleType",
+                                 "DriveMode",
+                                 "SlopeMode",
+                                 "TimeMode",
+                                 "Slope",
+                                 "Gear",
+                                 "GearMode",
+                                 "RatioInGear",
+                                 "EngineRpm",
+                                 "EngineTorque",
+                                 "EnginePower",
+                                 "FullLoadTorque",
+                                 "EngineEfficiency",
+                                 "FuelFlow",
+                                 "FuelLeft",
+                                 "CoTotal",
+                                 "NoxTotal",
+                                 "HcTotal",
+                                 "WheelPower",
+                                 "DemandCurrent",
+                                 "BrakeForce",
+                                 "ResistanceForce",
+                                 "SteeringPos",
+                                 "RoadHeading",
+                                 "HeadingError",
+                                 "LateralOffset",
+                                 "MapPointX",
+                                 "MapPointY",
+                                 "KeyCommand",
+                                 "Message"};
+    const test::Trace t = test::ReadTrace(tmp.file("trace.csv"));
+    ASSERT_GE(t.columns.size(), std::size(named));
+    for (std::size_t i = 0; i < std::size(named); ++i) EXPECT_EQ(t.columns[i], named[i]);
+    for (const auto& row : t.rows) {
+        ASSERT_EQ(row.size(), t.columns.size());
+        for (const auto& field : row) {
+            char* end = nullptr;
+            const double v = std::strtod(field.c_str(), &end);
+            if (field.empty() || *end || field.find_first_of(".e") == std::string::npos)
+                continue;  // integers, characters, texts
+            char back[64];
+            std::snprintf(back, sizeof back, "%.17g", v);
+            EXPECT_EQ(field, back);
+        }
+    }
 }
 
 TEST(Headless, ReportsAMissingConstantsFile) {
@@ -124,9 +152,9 @@ TEST(Headless, QEndsTheRunAndTheResultFileKeepsEveryRow) {
     TempDir tmp;
     fs::path dir = CopySample(tmp);
     std::string script = tmp.write("s.txt", "30 key Q\n");
-    auto r = RunKravelo({"--headless", "--dir", dir.string(), "--script", script, "--trace",
-                         tmp.file("trace.csv")},
-                        tmp);
+    auto r = RunKravelo(
+        {"--headless", "--dir", dir.string(), "--script", script, "--trace", tmp.file("trace.csv")},
+        tmp);
     ASSERT_EQ(r.status, 0) << r.err;
     auto trace = Lines(ReadFileBytes(tmp.file("trace.csv")));
     EXPECT_EQ(trace.size(), 31u);  // header and the 30 steps; frame 31 finds the run over
@@ -134,7 +162,8 @@ TEST(Headless, QEndsTheRunAndTheResultFileKeepsEveryRow) {
     bool found = false;
     for (auto& e : fs::directory_iterator(dir)) {
         auto name = e.path().filename().string();
-        if (name.find("RESULTATP") != std::string::npos || name.find("resultatp") != std::string::npos) {
+        if (name.find("RESULTATP") != std::string::npos ||
+            name.find("resultatp") != std::string::npos) {
             auto rows = Lines(ReadFileBytes(e.path().string()));
             EXPECT_EQ(rows.size(), 32u);
             found = true;

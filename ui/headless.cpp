@@ -49,26 +49,40 @@ std::string Absolute(const std::string& p) {
 }
 
 // Ends a run in every way alike: result files closed with every row written.
-void CloseEverything(Model& m) {
+// False (after a message) when a result file could not be written out.
+bool CloseEverything(Model& m) {
+    bool ok = true;
     try {
         FlushResultFiles(m);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
+        ok = false;
     }
     m.rec.Result.reset();
     m.rec.ResultP.reset();
     CloseCycleFile(m);
+    return ok;
 }
 
-void PrintSummary(const Model& m, double fuelAtStart, double distanceAtStart) {
-    const double distance = m.sim.TotalDistance - distanceAtStart;
-    const double fuel = fuelAtStart - m.sim.FuelLeft;
+// What the run did since START: the figures of the summary line.
+struct RunFigures {
+    double time = 0, distance = 0, fuel = 0, co = 0, nox = 0, hc = 0;
+    static RunFigures Of(const Model& m) {
+        return {m.sim.SimTime, m.sim.TotalDistance, m.sim.FuelLeft,
+                m.sim.CoTotal, m.sim.NoxTotal,      m.sim.HcTotal};
+    }
+};
+
+void PrintSummary(const Model& m, const RunFigures& atStart) {
+    const RunFigures now = RunFigures::Of(m);
+    const double distance = now.distance - atStart.distance;
+    const double fuel = atStart.fuel - now.fuel;
     const double per100 = distance > 0 ? fuel * 100000.0 / distance : 0.0;
     std::printf(
-        "Tid %.2f s, sträcka %.3f km, bränsle %.3f l, förbrukning %.2f l/100 km, "
+        "Sedan START: tid %.2f s, sträcka %.3f km, bränsle %.3f l, förbrukning %.2f l/100 km, "
         "CO %.2f g, NOx %.2f g, HC %.2f g\n",
-        m.sim.SimTime, distance / 1000.0, fuel, per100, m.sim.CoTotal, m.sim.NoxTotal,
-        m.sim.HcTotal);
+        now.time - atStart.time, distance / 1000.0, fuel, per100, now.co - atStart.co,
+        now.nox - atStart.nox, now.hc - atStart.hc);
 }
 
 }  // namespace
@@ -238,7 +252,7 @@ int RunHeadless(const HeadlessOptions& opt) {
 
     std::unique_ptr<TraceWriter> traceWriter;
     std::size_t next = 0;
-    double fuelAtStart = 0, distanceAtStart = 0;
+    RunFigures atStart;
     int status = 0;
     try {
         if (!trace.empty()) traceWriter = std::make_unique<TraceWriter>(trace);
@@ -281,8 +295,7 @@ int RunHeadless(const HeadlessOptions& opt) {
 
         apply(0);
         Start(m, f);
-        fuelAtStart = m.sim.FuelLeft;
-        distanceAtStart = m.sim.TotalDistance;
+        atStart = RunFigures::Of(m);
 
         auto frameStart = std::chrono::steady_clock::now();
         bool first = true;
@@ -320,14 +333,15 @@ int RunHeadless(const HeadlessOptions& opt) {
             if (status == 0) status = 1;
         }
     }
-    CloseEverything(m);
+    // A result file that cannot be written out is an error, never a success.
+    if (!CloseEverything(m) && status == 0) status = 1;
     if (canvas) {
         if (!canvas->image().save(QString::fromStdString(canvasOut), "PNG")) {
             std::cerr << "Fel i filen \"" << opt.canvasOut << "\": filen kan inte skapas\n";
             if (status == 0) status = 1;
         }
     }
-    if (status == 0 && !opt.quiet) PrintSummary(m, fuelAtStart, distanceAtStart);
+    if (status == 0 && !opt.quiet) PrintSummary(m, atStart);
     if (status == 130) std::cerr << "Avbrutet.\n";
     return status;
 }
