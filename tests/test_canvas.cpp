@@ -183,6 +183,20 @@ TEST_F(CanvasTest, TextsAreWindows1252Bytes) {
     EXPECT_EQ(Cp1252ToUtf8("\xF6\x80"), "\xC3\xB6\xE2\x82\xAC");
 }
 
+TEST_F(CanvasTest, ControlCharactersDrawNothing) {
+    // A mode letter that no file set is a NUL character: no box of the font.
+    auto render = [](const std::string& s) {
+        QtCanvas cv;
+        cv.SetBrush(0);
+        cv.SetFontColor(Rgb(255, 255, 255));
+        cv.Text(10, 0, s);
+        return cv.image().copy(0, 0, 60, 14);
+    };
+    EXPECT_EQ(render(std::string(1, '\0')), QtCanvas().image().copy(0, 0, 60, 14));
+    EXPECT_EQ(render(std::string("A\0\t\x81", 4)), render("A"));
+    EXPECT_EQ(c.TextWidth(std::string(1, '\0')), 0);
+}
+
 TEST_F(CanvasTest, TextClipsAtTheEdges) {
     c.SetBrush(Rgb(9, 9, 9));
     c.Text(790, 590, "Tid i sekunder");

@@ -278,6 +278,93 @@ TEST_F(DrawTest, ShorterFiguresLeaveTailsUntilTheTenthFrame) {
     EXPECT_TRUE(AllOf(c, 650 + narrow, 0, 650 + wide, 14, kBlack));
 }
 
+TEST_F(DrawTest, FiguresBesideTheMapStandOnTheBrushOfTheGaugeBeforeThem) {
+    m.sim.Speed = m.sim.PrevSpeed = 20;  // Dt x Speed = 0.8
+    m.sim.CoTotal = 0.0008;              // 10 g/mil in the last step
+    m.sim.NoxTotal = 0.0016;             // 20
+    m.sim.HcTotal = 0.0024;              // 30
+    m.sim.EngineEfficiency = 31.5;       // ties go to the even neighbour
+    // With 10 m or less no gauge is drawn, but its colour is still set.
+    for (double distance : {5000.0, 10.0}) {
+        SCOPED_TRACE(distance);
+        Prepare();
+        m.sim.MapDistance = distance;
+        DrawInstruments(m, &c);
+        EXPECT_TRUE(ShowsText(c, 710, 200, "10", kCoGrey, kWhite));
+        EXPECT_TRUE(ShowsText(c, 710, 180, "20", Rgb(191, 141, 13), kWhite));
+        EXPECT_TRUE(ShowsText(c, 710, 160, "30", Rgb(143, 42, 10), kWhite));
+        EXPECT_TRUE(ShowsText(c, 710, 240, "32", kFuelGreen, kWhite));
+    }
+}
+
+TEST_F(DrawTest, OneFrameDrawsEverythingInItsOrderOnItsBrush) {
+    // A 10th frame, so the larger areas are cleared too.
+    m.sim.StepCount = 10;
+    m.sim.Speed = 20;
+    m.sim.PrevSpeed = 19.9;  // 2.5 m/s2
+    m.sim.CycleRowSpeedShown = 22;
+    m.sim.Gear = 3;
+    m.sim.TimeMode = 'r';
+    m.sim.SpareMode = 'x';
+    m.sim.KeyCommand = '8';
+    m.sim.Slope = 2.5;  // ties go to the even neighbour
+    m.sim.Altitude = 12.5;
+    m.sim.SimTime = 100.5;
+    m.sim.MapDistance = m.sim.TotalDistance = 5000;
+    m.sim.FuelLeft = 49.5;  // 0.5 l over 0.5 mil: 100 cl/mil
+    m.sim.FuelFlow = 0.001;
+    m.sim.CoTotal = 25;  // 50 g/mil since the start
+    m.sim.CoTotalPrev = 25 - 0.0008;
+    m.sim.NoxTotal = 1;
+    m.sim.NoxTotalPrev = 1 - 0.0016;
+    m.sim.HcTotal = 300;
+    m.sim.HcTotalPrev = 300 - 0.0024;
+    m.sim.EngineEfficiency = 31.5;
+    m.sim.MapPointX = 150;
+    m.sim.MapPointY = 100;
+    test::RecordingCanvas rc;
+    DrawInstruments(m, &rc);
+    std::vector<std::string> want = {"brush 000000",        "rect 282 15 800 20",
+                                     "rect 256 20 800 40",  //
+                                     "rect 0 0 780 20",     "rect 0 60 180 240",
+                                     "rect 250 60 600 75",  "rect 700 150 750 280",
+                                     "rect 50 0 100 15",  //
+                                     "text 10 0 |acc:|",    "text 50 0 |2,5|",
+                                     "text 100 0 |vx :|",   "text 140 0 |3|",
+                                     "text 330 0 |F|",      "text 340 0 | |",
+                                     "text 350 0 |R|",      "text 360 0 |x|",
+                                     "text 390 0 |T|",      "text 410 0 |8|",
+                                     "text 370 0 |Av|",     "text 210 0 |Dt :|",
+                                     "text 250 0 |0,0|",    "text 38 85 |Lutn i %        |",
+                                     "text 110 85 |2|",  //
+                                     "pen ffffff",          "move 38 120",
+                                     "line 88 120",         "line 138 115",
+                                     "pen 000000",  //
+                                     "rect 400 60 500 75",  "text 110 60 |H\xF6jd        |",
+                                     "text 150 60 |12|",    "text 520 0 |Tid i sekunder  |",
+                                     "text 650 0 |100|",    "text 40 60 |km|",
+                                     "text 70 60 |5,0|",    "text 400 60 |100|",
+                                     "text 450 60 |50|",    "text 500 60 |cl/mil|",
+                                     "brush ff00ff",        "rect 0 20 256 40",
+                                     "rect 0 15 282 20",  //
+                                     "brush 4ff137",        "rect 20 200 30 81",
+                                     "text 15 220 |50|",                           //
+                                     "brush f77808",        "rect 32 200 37 200",  //
+                                     "brush a0a0a0",        "rect 50 200 60 150",
+                                     "text 45 220 |50|",    "text 710 200 |10|",
+                                     "brush bf8d0d",        "rect 90 200 100 198",
+                                     "text 85 220 |2|",     "text 710 180 |20|",
+                                     "brush 8f2a0a",        "rect 130 200 140 100",
+                                     "text 125 220 |>100|", "text 710 160 |30|",
+                                     "brush 4ff137",        "text 710 240 |32|"};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            want.push_back("pixel " + std::to_string(368 + i) + " " + std::to_string(154 + j) +
+                           " ffffff");
+    EXPECT_EQ(rc.ops, want);
+    EXPECT_EQ(m.disp.Edit8Text, "72");
+}
+
 // ------------------------------------------------------------ state changes
 
 TEST_F(DrawTest, AverageConsumptionIsTheTankUsedPerDistance) {
@@ -384,16 +471,6 @@ TEST_F(StaticTest, SetsBoxTitleAndCarModelWithOrWithoutCanvas) {
                                     kMakerLine);
         EXPECT_EQ(k.disp.MapPicture.Height, 500);
     }
-}
-
-TEST(CarModelName, IsTheLastComponentOfTheCarFolder) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"C:\\bilar\\Volvo", "Volvo"},
-        {"C:\\bilar\\", ""},
-        {"Volvo", "Volvo"},
-        {"bilar/Volvo", "bilar/Volvo"},  // only a backslash separates
-        {"", ""}};
-    for (const auto& [folder, name] : cases) EXPECT_EQ(CarModelNameOf(folder), name) << folder;
 }
 
 TEST_F(StaticTest, AnUnreadableMapStopsAtThePictureAndLeavesItEmpty) {

@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "sim/state.h"
@@ -59,5 +61,53 @@ inline Picture SolidPicture(int w, int h, uint32_t rgb, bool transparent = false
                     p.Pixels[static_cast<std::size_t>(y) * w + x] = clear;  // alpha 0
     return p;
 }
+
+// A canvas that draws nothing and writes down every call, one line each:
+// "brush RRGGBB", "pen ...", "font ...", "rect X1 Y1 X2 Y2", "text X Y |S|",
+// "move X Y", "line X Y", "poly X,Y X,Y ...", "picture X Y WxH",
+// "read X Y" (a pixel read) and "pixel X Y RRGGBB".
+class RecordingCanvas : public Canvas {
+  public:
+    std::vector<std::string> ops;
+    void SetPen(uint32_t rgb) override { ops.push_back("pen " + Hex(rgb)); }
+    void SetBrush(uint32_t rgb) override { ops.push_back("brush " + Hex(rgb)); }
+    void SetFontColor(uint32_t rgb) override { ops.push_back("font " + Hex(rgb)); }
+    void FillRect(int x1, int y1, int x2, int y2) override {
+        ops.push_back("rect " + Ints({x1, y1, x2, y2}));
+    }
+    void Text(int x, int y, const std::string& s) override {
+        ops.push_back("text " + Ints({x, y}) + " |" + s + "|");
+    }
+    void MoveTo(int x, int y) override { ops.push_back("move " + Ints({x, y})); }
+    void LineTo(int x, int y) override { ops.push_back("line " + Ints({x, y})); }
+    void Polygon(const std::vector<std::pair<int, int>>& points) override {
+        std::string s = "poly";
+        for (const auto& [x, y] : points) s += " " + std::to_string(x) + "," + std::to_string(y);
+        ops.push_back(s);
+    }
+    void DrawPicture(int x, int y, const Picture& p) override {
+        ops.push_back("picture " + Ints({x, y}) + " " + std::to_string(p.Width) + "x" +
+                      std::to_string(p.Height));
+    }
+    uint32_t Pixel(int x, int y) const override {
+        const_cast<RecordingCanvas*>(this)->ops.push_back("read " + Ints({x, y}));
+        return 0;
+    }
+    void SetPixel(int x, int y, uint32_t rgb) override {
+        ops.push_back("pixel " + Ints({x, y}) + " " + Hex(rgb));
+    }
+
+  private:
+    static std::string Hex(uint32_t rgb) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%06x", static_cast<unsigned>(rgb & 0xFFFFFFu));
+        return b;
+    }
+    static std::string Ints(std::initializer_list<int> v) {
+        std::string s;
+        for (int i : v) s += (s.empty() ? "" : " ") + std::to_string(i);
+        return s;
+    }
+};
 
 }  // namespace kravelo::test

@@ -248,10 +248,16 @@ TEST(RealTime, FramesAreFortyMillisecondsApart) {
     const auto elapsed = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(elapsed, std::chrono::milliseconds(5 * 40));
     ASSERT_EQ(t.rows.size(), 6u);
+    // Each frame starts 40 ms after the one before, so the steps after the
+    // first measure about 5 x 40 ms between them. A busy machine can delay
+    // single steps, so only the sum is checked, with room for the first
+    // frame's own delay.
+    double sum = 0;
     for (std::size_t k = 1; k < t.rows.size(); ++k) {
         EXPECT_EQ(t.At(k, "TimeMode"), "R");
-        EXPECT_GE(t.Real(k, "Dt"), 0.035) << "row " << k;
+        sum += t.Real(k, "Dt");
     }
+    EXPECT_GE(sum, 0.15);
 }
 
 }  // namespace

@@ -59,6 +59,31 @@ TEST_F(RoadTest, VergesMeetTheRoadOnRow315AfterTheDefaults) {
     EXPECT_EQ(c.Pen(), kBlack);
 }
 
+TEST_F(RoadTest, OneFrameDrawsInItsOrderAndSamplesBeforeTheBonnet) {
+    // A = 1, B = 0, at the start of the map; the armed car at s = 20 in phase 1.
+    m.sim.MapDistance = 0;
+    m.sim.SimTime = 58;  // w = 1160: u = 360
+    m.disp.OncomingArmed[0] = 2;
+    test::RecordingCanvas rc;
+    DrawRoadView(m, &rc, nullptr);
+    const std::vector<std::string> want = {
+        "brush 008000", "pen 008000",  //
+        "poly 30,580 216,380 266,315 266,300 0,300 0,580",
+        "poly 799,580 799,300 416,300 416,315 481,380 695,580",  //
+        "brush 0000ff", "pen 0000ff", "rect 266 280 421 315",    //
+        "brush 000000", "pen 000000",                            //
+        "poly 30,580 216,380 266,315 416,315 481,380 695,580",   //
+        "brush ffffff",
+        // Dashes at s = 2, 5, 29 and 92; round(0.5) is 0 and round(1.5) is 2.
+        "poly 339,312 339,313 341,313 341,312", "poly 339,315 338,317 342,317 341,315",
+        "poly 336,339 336,351 344,351 344,339", "poly 330,402 329,439 349,439 350,402",
+        "brush 000000",                                                          //
+        "picture 281 320 10x8", "read 370 500", "read 450 500", "read 490 500",  //
+        "brush ff0000", "pen 000000", "poly 350,580 360,500 500,500 520,580"};
+    EXPECT_EQ(rc.ops, want);
+    EXPECT_EQ(m.disp.RoadsidePictureName, "bild1000.SIM");
+}
+
 TEST_F(RoadTest, DashesAtTheStartOfTheMap) {
     m.sim.MapDistance = 0;
     DrawRoadView(m, &c, nullptr);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "config/constants.h"
 #include "sim/common.h"
 #include "sim/step.h"
 #include "ui/cp1252.h"
@@ -92,6 +93,21 @@ void DrawStaticParts(Model& m, Canvas* c) {
     c->Text(50, 260, "CO");
     c->Text(80, 260, "NOx");
     c->Text(120, 260, "HC");
+}
+
+void DrawMapRedraw(Model& m, Canvas* c) {
+    if (!c) return;
+    c->SetBrush(kBlack);
+    c->FillRect(0, 0, 800, 600);
+    c->DrawPicture(kMapLeft, kMapTop, m.disp.MapPicture);
+    DrawBand(*c);
+    c->SetBrush(kBlack);
+    c->SetFontColor(kWhite);
+    DrawScale(*c);
+    // Unlike the static dashboard: fourteen blanks, and no gauge names.
+    c->Text(5, 240, "Liter              g/mil");
+    c->Text(750, 180, "g/mil");
+    c->Text(750, 240, "%");
 }
 
 void DrawInstruments(Model& m, Canvas* c) {

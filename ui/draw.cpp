@@ -2,18 +2,12 @@
 // the Windows-1252 texts.
 #include "ui/draw.h"
 
-#include "sim/common.h"
 #include "ui/cp1252.h"
 
 namespace kravelo {
 
 const char* const kMakerLine = "   Kravelo-projektet";
 const char* const kMakerDate = " 2026-12-15";
-
-std::string CarModelNameOf(std::string_view carFolder) {
-    const std::size_t slash = carFolder.rfind('\\');
-    return Cut250(slash == std::string_view::npos ? carFolder : carFolder.substr(slash + 1));
-}
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;

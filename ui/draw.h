@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "sim/state.h"
 #include "ui/canvas.h"
@@ -24,6 +23,10 @@ void DrawStartBackground(Model& m, Canvas* c);
 // Static dashboard, steps 2 to 10: background, map picture loaded anew from
 // Mussfil (throws IoError), Edit5, CarModelName, title, band, scale, labels.
 void DrawStaticParts(Model& m, Canvas* c);
+
+// After another map picture was loaded during a run: the whole area black,
+// the map picture, the band, the scale and some of the labels.
+void DrawMapRedraw(Model& m, Canvas* c);
 
 // The instruments of one frame.
 void DrawInstruments(Model& m, Canvas* c);
@@ -58,10 +61,6 @@ inline void DrawStartBackground(Model& m, Canvas* c, CollisionCache*) {
 inline void DrawStaticParts(Model& m, Canvas* c, CollisionCache*) {
     DrawStaticParts(m, c);
 }
-
-// CarModelName from a car folder path: the characters after its last '\'
-// (the whole path when it has none), at most 250.
-std::string CarModelNameOf(std::string_view carFolder);
 
 // Part of the window title that follows the car model name.
 extern const char* const kMakerLine;  // without the date

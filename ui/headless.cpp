@@ -286,6 +286,9 @@ int RunHeadless(const HeadlessOptions& opt) {
                     case ScriptEvent::Kind::LoadConstants:
                         LoadConstantsCommand(m, f, e.path);
                         break;
+                    case ScriptEvent::Kind::LoadMap:
+                        LoadMapCommand(m, f, e.path);
+                        break;
                 }
             }
         };

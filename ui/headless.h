@@ -19,7 +19,8 @@ struct HeadlessOptions {
 
 // One line of a script: FRAME EVENT ARGS.
 struct ScriptEvent {
-    enum class Kind { Key, Mouse, StopStart, SaveSnapshot, LoadSnapshot, SaveConstants, LoadConstants };
+    enum class Kind { Key, Mouse, StopStart, SaveSnapshot, LoadSnapshot, SaveConstants, LoadConstants,
+                      LoadMap };
     int64_t frame = 0;
     Kind kind = Kind::Key;
     char key = 0;

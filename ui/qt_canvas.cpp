@@ -19,10 +19,17 @@ raster::Surface SurfaceOf(QImage& img) {
             static_cast<int>(img.bytesPerLine() / 4)};
 }
 
+// Control characters (a NUL mode letter that no file set, a tab typed as a
+// key) have no glyph: they draw nothing and take no room, as in the fonts of
+// a window, instead of the font's box for a missing character.
 QString FromCp1252(const std::string& s) {
     QString q;
     q.reserve(static_cast<qsizetype>(s.size()));
-    for (unsigned char b : s) q.append(QChar(static_cast<char16_t>(Cp1252Char(b))));
+    for (unsigned char b : s) {
+        const char32_t c = Cp1252Char(b);
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) continue;
+        q.append(QChar(static_cast<char16_t>(c)));
+    }
     return q;
 }
 

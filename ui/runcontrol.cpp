@@ -217,6 +217,15 @@ void LoadConstantsCommand(Model& m, Frontend& f, const std::optional<std::string
     if (m.sim.StepCount > 0) StaticDashboard(m, f);
 }
 
+void LoadMapCommand(Model& m, Frontend& f, const std::optional<std::string>& path) {
+    if (!path) return;
+    m.cfg.Mussfil = Cut250(*path);
+    // A picture that cannot be read leaves the map empty; the name stays.
+    m.disp.MapPicture = Picture{};
+    m.disp.MapPicture = LoadPicture(m.cfg.Mussfil, false);
+    if (m.sim.StepCount > 1) DrawMapRedraw(m, f.canvas);
+}
+
 void KeyPress(Model& m, char c) {
     m.sim.KeyCommand = c;
 }

@@ -46,6 +46,8 @@ void SaveSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>
 void LoadSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>& path);
 void SaveConstantsCommand(Model& m, Frontend& f, const std::optional<std::string>& path);
 void LoadConstantsCommand(Model& m, Frontend& f, const std::optional<std::string>& path);
+// "Hämta" -> "Musseldiagram": another efficiency-map picture.
+void LoadMapCommand(Model& m, Frontend& f, const std::optional<std::string>& path);
 
 // Keyboard and mouse: the last character typed, the pointer position.
 void KeyPress(Model& m, char c);

@@ -47,13 +47,26 @@ QString ErrorLine(const std::string& bytes) {
     QString out;
     for (unsigned char c : bytes) {
         switch (c) {
-            case 0x84: out += QChar(0xE4); break;  // ä
-            case 0x86: out += QChar(0xE5); break;  // å
-            case 0x94: out += QChar(0xF6); break;  // ö
-            case 0x8E: out += QChar(0xC4); break;  // Ä
-            case 0x8F: out += QChar(0xC5); break;  // Å
-            case 0x99: out += QChar(0xD6); break;  // Ö
-            default: out += QChar(c < 0x80 ? c : '?');
+            case 0x84:
+                out += QChar(0xE4);
+                break;  // ä
+            case 0x86:
+                out += QChar(0xE5);
+                break;  // å
+            case 0x94:
+                out += QChar(0xF6);
+                break;  // ö
+            case 0x8E:
+                out += QChar(0xC4);
+                break;  // Ä
+            case 0x8F:
+                out += QChar(0xC5);
+                break;  // Å
+            case 0x99:
+                out += QChar(0xD6);
+                break;  // Ö
+            default:
+                out += QChar(c < 0x80 ? c : '?');
         }
     }
     return out;
@@ -184,6 +197,14 @@ class MainWindow : public QMainWindow {
                 auto p = AskOpen(QString(), QString());
                 LoadSnapshotCommand(m(), front_, p);
             });
+        });
+        get->addAction("Musseldiagram", this, [this] {
+            QString name = QFileDialog::getOpenFileName(
+                this, "Hämta musseldiagram", FromBytes(NativePath(m().cfg.CarFolder)),
+                "Bitmaps (*.bmp);;All (*.bmp *.ico *.emf *.wmf)");
+            std::optional<std::string> p;
+            if (!name.isEmpty()) p = name.toStdString();
+            Guard([&] { LoadMapCommand(m(), front_, p); });
         });
         QMenu* save = menuBar()->addMenu("Spara");
         save->addAction("Spara konstanter som", this, [this, valFilter] {
