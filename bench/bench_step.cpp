@@ -15,6 +15,7 @@ namespace {
 // written to its folder while result rows are off.
 void LoadSampleCar(Model& m) {
     m = Model{};
+    m.svc.ClockNow = MakeSystemClock();  // as the program sets it
     m.cfg.StartFolder = std::string(KRAVELO_SOURCE_DIR) + "/sample";
     InitDefaults(m);
     m.cfg.ConstantsFileName = m.cfg.StartFolder + "/CONS.VAL";

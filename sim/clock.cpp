@@ -1,6 +1,7 @@
 // The time step: the length of the step from the settings, the drive cycle or
 // the clock, and the simulated clocks moved on by it.
 #include <chrono>
+#include <functional>
 #include <ctime>
 
 #include "sim/step.h"
@@ -18,6 +19,30 @@ double SystemTimeOfDay() {
     if (ms < 0) ms += 1000;
     return static_cast<double>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) +
            static_cast<double>(ms) * 0.001;
+}
+
+std::function<double()> MakeSystemClock() {
+    // The local time of the current second, converted once per second: the
+    // conversion costs more than a whole step of the fast modes.
+    struct Cache {
+        std::time_t second = -1;
+        double secondOfDay = 0;
+    };
+    return [cache = Cache{}]() mutable {
+        using namespace std::chrono;
+        const auto now = system_clock::now();
+        const std::time_t t = system_clock::to_time_t(now);
+        if (t != cache.second) {
+            std::tm local{};
+            localtime_r(&t, &local);
+            cache.second = t;
+            cache.secondOfDay =
+                static_cast<double>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+        }
+        long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+        if (ms < 0) ms += 1000;
+        return cache.secondOfDay + static_cast<double>(ms) * 0.001;
+    };
 }
 
 static double ReadClock(const Model& m) {

@@ -1,6 +1,8 @@
 // One simulation step and its stages, run in a fixed order.
 #pragma once
 
+#include <functional>
+
 #include "sim/state.h"
 
 namespace kravelo {
@@ -31,6 +33,10 @@ void MapPointStage(Model& m);
 // A quotient whose divisor is exactly 0 is taken as 0; the first time in a run
 // the user is told once which value was zero.
 double Div(Model& m, double numerator, double divisor, const char* divisorName);
+
+// The system's local time of day in seconds since midnight, to the
+// millisecond, for Services::ClockNow.
+std::function<double()> MakeSystemClock();
 
 // Reads the gear table file Tvx into the five gear columns.
 void ReadGearTable(Model& m);

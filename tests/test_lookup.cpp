@@ -250,9 +250,16 @@ TEST_F(LookupTest, TwoDimHeaderSearchAndRowLimit) {
 
 TEST(LookupRealText, TwentyTwoCharacters) {
     const std::pair<double, const char*> cases[] = {
-        {1250, " 1.25000000000000E+003"},     {-1, "-1.00000000000000E+000"},
-        {0, " 0.00000000000000E+000"},        {1e-5, " 1.00000000000000E-005"},
-        {-2.5e300, "-2.50000000000000E+300"}, {1.0 / 3, " 3.33333333333333E-001"},
+        {1250, " 1.25000000000000E+003"},
+        {-1, "-1.00000000000000E+000"},
+        {0, " 0.00000000000000E+000"},
+        {1e-5, " 1.00000000000000E-005"},
+        {-2.5e300, "-2.50000000000000E+300"},
+        {1.0 / 3, " 3.33333333333333E-001"},
+        // Fifteen significant digits that round up into the next decade move
+        // the exponent: 999.9999999999999 is 1.000...0 x 10^3 once rounded.
+        {999.9999999999999, " 1.00000000000000E+003"},
+        {-9.99999999999999949e14, "-1.00000000000000E+015"},
     };
     for (const auto& [v, s] : cases) EXPECT_EQ(lookup::RealText(v), s) << v;
     EXPECT_EQ(lookup::RealText(INFINITY).size(), 22u);

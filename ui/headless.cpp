@@ -239,6 +239,7 @@ int RunHeadless(const HeadlessOptions& opt) {
     Model& m = *model;
     m.svc.Notice = [](const std::string& text) { std::cerr << text << "\n"; };
     m.rec.FlushEveryRow = false;
+    m.svc.ClockNow = MakeSystemClock();
     {
         const QString dp = QLocale::system().decimalPoint();
         if (!dp.isEmpty() && dp.at(0).unicode() <= 0x7F)

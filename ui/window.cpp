@@ -24,6 +24,7 @@
 
 #include "sim/common.h"
 #include "sim/errors.h"
+#include "sim/step.h"
 #include "tables/cycle.h"
 #include "tables/results.h"
 #include "ui/cp1252.h"
@@ -114,6 +115,7 @@ class MainWindow : public QMainWindow {
         m().svc.Notice = [this](const std::string& text) {
             QMessageBox::information(this, "kravo", QString::fromStdString(text));
         };
+        m().svc.ClockNow = MakeSystemClock();
         canvas_ = std::make_unique<QtCanvas>();
         front_.canvas = canvas_.get();
 
