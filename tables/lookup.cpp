@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,7 +33,18 @@ namespace kravelo {
 namespace lookup {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// A monotonic clock of a few milliseconds' resolution: plenty for checking a
+// file every half second, and several times cheaper to read than the
+// precise one, which matters at nine lookups a step.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 constexpr auto kCheckInterval = std::chrono::milliseconds(500);
 // Bounds on what one cache holds; past them it starts afresh.
 constexpr std::size_t kMaxFiles = 32;
