@@ -37,6 +37,17 @@ void DrawScale(Canvas& c) {
     for (int n = 1; n <= 22; ++n) c.Text(35 * n, 45, std::to_string(10 * n));
 }
 
+// The band, then in white on black the scale and the labels of the units.
+void DrawBandScaleAndLabels(Canvas& c, const char* literLabel) {
+    DrawBand(c);
+    c.SetBrush(kBlack);
+    c.SetFontColor(kWhite);
+    DrawScale(c);
+    c.Text(5, 240, literLabel);
+    c.Text(750, 180, "g/mil");
+    c.Text(750, 240, "%");
+}
+
 // One emission gauge: n is the mean since the start in g/mil, at most 100.
 void EmissionGauge(Model& m, Canvas* c, double grams, int barLeft, int figureX) {
     if (!(m.sim.MapDistance > 10)) return;
@@ -82,13 +93,7 @@ void DrawStaticParts(Model& m, Canvas* c) {
               "   Bilmodell: " + Cp1252ToUtf8(d.CarModelName) + kMakerLine;
     if (!c) return;
 
-    DrawBand(*c);
-    c->SetBrush(kBlack);
-    c->SetFontColor(kWhite);
-    DrawScale(*c);
-    c->Text(5, 240, "Liter          g/mil");
-    c->Text(750, 180, "g/mil");
-    c->Text(750, 240, "%");
+    DrawBandScaleAndLabels(*c, "Liter          g/mil");
     c->Text(5, 260, "Bens");
     c->Text(50, 260, "CO");
     c->Text(80, 260, "NOx");
@@ -100,14 +105,8 @@ void DrawMapRedraw(Model& m, Canvas* c) {
     c->SetBrush(kBlack);
     c->FillRect(0, 0, 800, 600);
     c->DrawPicture(kMapLeft, kMapTop, m.disp.MapPicture);
-    DrawBand(*c);
-    c->SetBrush(kBlack);
-    c->SetFontColor(kWhite);
-    DrawScale(*c);
     // Unlike the static dashboard: fourteen blanks, and no gauge names.
-    c->Text(5, 240, "Liter              g/mil");
-    c->Text(750, 180, "g/mil");
-    c->Text(750, 240, "%");
+    DrawBandScaleAndLabels(*c, "Liter              g/mil");
 }
 
 void DrawInstruments(Model& m, Canvas* c) {

@@ -52,16 +52,6 @@ CollisionCachePtr MakeCollisionCache();
 // cache, exactly as the drawing would put them.
 RoadSamples DrawRoadView(Model& m, Canvas* c, CollisionCache* cache);
 
-// The same for callers that hold a collision cache. The cache needs nothing
-// from them: what START and the static dashboard leave on the sample row
-// never shows through the road view (ui/roadview.cpp says why).
-inline void DrawStartBackground(Model& m, Canvas* c, CollisionCache*) {
-    DrawStartBackground(m, c);
-}
-inline void DrawStaticParts(Model& m, Canvas* c, CollisionCache*) {
-    DrawStaticParts(m, c);
-}
-
 // Part of the window title that follows the car model name.
 extern const char* const kMakerLine;  // without the date
 extern const char* const kMakerDate;

@@ -100,7 +100,7 @@ void Start(Model& m, Frontend& f) {
     // about a zero divisor again.
     InvalidateTables(m);
     m.sim.ZeroDivisorNoticed = false;
-    DrawStartBackground(m, f.canvas, f.collision.get());
+    DrawStartBackground(m, f.canvas);
     StaticDashboard(m, f);
     PrepareEngine(m);
     m.disp.Edit8Visible = true;
@@ -110,7 +110,7 @@ void Start(Model& m, Frontend& f) {
 void StaticDashboard(Model& m, Frontend& f) {
     // A finished run's result files are never replaced by header-only files.
     if (!RunEnded(m)) OpenResultFiles(m);
-    DrawStaticParts(m, f.canvas, f.collision.get());
+    DrawStaticParts(m, f.canvas);
     m.sim.Paused = 1;
     AdvanceClock(m);
     m.sim.Paused = 0;

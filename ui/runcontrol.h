@@ -56,7 +56,7 @@ void MouseMove(Model& m, int x, int y);
 // True while the time step follows the wall clock (frames 40 ms apart).
 bool RealTimeFrames(const Model& m);
 
-// The start-up title's maker part, and the current folder in native form.
+// The current folder in native form.
 std::string CurrentFolder();
 
 }  // namespace kravelo
