@@ -1,25 +1,13 @@
 // The time step: the length of the step from the settings, the drive cycle or
 // the clock, and the simulated clocks moved on by it.
 #include <chrono>
-#include <functional>
 #include <ctime>
+#include <functional>
 
 #include "sim/step.h"
 #include "sim/step_detail.h"
 
 namespace kravelo {
-
-double SystemTimeOfDay() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    if (ms < 0) ms += 1000;
-    return static_cast<double>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) +
-           static_cast<double>(ms) * 0.001;
-}
 
 std::function<double()> MakeSystemClock() {
     // The local time of the current second, converted once per second: the
@@ -43,6 +31,10 @@ std::function<double()> MakeSystemClock() {
         if (ms < 0) ms += 1000;
         return cache.secondOfDay + static_cast<double>(ms) * 0.001;
     };
+}
+
+double SystemTimeOfDay() {
+    return MakeSystemClock()();
 }
 
 static double ReadClock(const Model& m) {

@@ -8,7 +8,6 @@
 // writes tests/data/golden/dashboard.png instead of comparing. Look at the
 // new picture before it is committed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QFontDatabase>
 #include <QImage>
@@ -16,13 +15,16 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support.h"
+#include "tests/e2e_support.h"
 #include "tests/test_draw_support.h"
 
 namespace kravelo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CopySample;
+using test::RunKravelo;
+using test::RunResult;
 using test::TempDir;
 
 // Throttle, a steering key and two slope keys in the first 60 frames.
@@ -42,20 +44,15 @@ fs::path GoldenFile() {
 // Runs the program on a copy of the sample start folder and returns the path
 // of the saved drawing area (empty after a failure, with the reason in `why`).
 std::string RunSample(const TempDir& tmp, std::string& why) {
-    const fs::path dir = tmp.path() / "start";
-    fs::copy(test::SourceDir() / "sample", dir, fs::copy_options::recursive);
-    const std::string script = tmp.write("script.txt", kScript);
+    const fs::path dir = CopySample(tmp);
     const std::string png = tmp.file("canvas.png");
     // The decimal separator follows the locale: the stored picture has ".".
-    std::string cmd = std::string("LC_ALL=C QT_QPA_PLATFORM=offscreen '") + KRAVELO_BINARY +
-                      "' --headless --quiet --dir '" + dir.string() + "' --script '" + script +
-                      "' --max-frames " + std::to_string(kFrames) + " --canvas-out '" + png +
-                      "' 2>'" + tmp.file("stderr.txt") + "'";
-    const int raw = std::system(cmd.c_str());
-    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    if (status != 0) {
-        why = "exit status " + std::to_string(status) + ": " +
-              test::ReadFileBytes(tmp.file("stderr.txt"));
+    const RunResult r = RunKravelo({"--headless", "--quiet", "--dir", dir.string(), "--script",
+                                    tmp.write("script.txt", kScript), "--max-frames",
+                                    std::to_string(kFrames), "--canvas-out", png},
+                                   tmp, "LC_ALL=C QT_QPA_PLATFORM=offscreen ");
+    if (r.status != 0) {
+        why = "exit status " + std::to_string(r.status) + ": " + r.err;
         return "";
     }
     return png;

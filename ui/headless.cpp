@@ -4,7 +4,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QLocale>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -224,12 +223,13 @@ int RunHeadless(const HeadlessOptions& opt) {
 
     // Only a requested picture of the drawing area needs a canvas, and a canvas
     // needs the (window-less) Qt application for its fonts.
+    // The application keeps a reference to its arguments: they outlive it.
+    int argc = 1;
+    char arg0[] = "kravelo";
+    char* argv[] = {arg0, nullptr};
     std::unique_ptr<QGuiApplication> app;
     std::unique_ptr<QtCanvas> canvas;
     if (!canvasOut.empty()) {
-        static int argc = 1;
-        static char arg0[] = "kravelo";
-        static char* argv[] = {arg0, nullptr};
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
         canvas = std::make_unique<QtCanvas>();
@@ -240,11 +240,7 @@ int RunHeadless(const HeadlessOptions& opt) {
     m.svc.Notice = [](const std::string& text) { std::cerr << text << "\n"; };
     m.rec.FlushEveryRow = false;
     m.svc.ClockNow = MakeSystemClock();
-    {
-        const QString dp = QLocale::system().decimalPoint();
-        if (!dp.isEmpty() && dp.at(0).unicode() <= 0x7F)
-            m.disp.DecimalSeparator = dp.at(0).toLatin1();
-    }
+    m.disp.DecimalSeparator = LocaleDecimalSeparator();
     Frontend f;
     f.canvas = canvas.get();
 

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -34,11 +33,6 @@
 namespace kravelo {
 
 namespace {
-
-char LocaleDecimalSeparator() {
-    const QString dp = QLocale::system().decimalPoint();
-    return dp.isEmpty() || dp.at(0).unicode() > 0x7F ? '.' : dp.at(0).toLatin1();
-}
 
 // A line of "ERROR.TAB" as written: UTF-8 from the one-argument lookup, code
 // page 437 from the two-argument one.
