@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "config/constants.h"
-#include "config/defaults.h"
+#include "persist/constants.h"
+#include "persist/files.h"
+#include "sim/defaults.h"
 #include "sim/step.h"
 
 namespace kravelo {
@@ -15,6 +16,7 @@ namespace {
 // written to its folder while result rows are off.
 void LoadSampleCar(Model& m) {
     m = Model{};
+    AttachFiles(m);
     m.svc.ClockNow = MakeSystemClock();  // as the program sets it
     m.cfg.StartFolder = std::string(KRAVELO_SOURCE_DIR) + "/sample";
     InitDefaults(m);

@@ -4,11 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "sim/common.h"
+#include "formats/numbers.h"
 #include "sim/cycle_steering.h"
 #include "sim/demand_commands.h"
 #include "sim/step.h"
-#include "tables/cycle.h"
 
 namespace kravelo {
 namespace {
@@ -60,7 +59,7 @@ void FollowCycle(Model& m, const CycleBranch& b) {
     SimState& s = m.sim;
     const bool readRow = b.distance ? (s.StepCount < 2 || b.position >= s.NextRowStart)
                                     : b.position >= s.NextRowStart;
-    if (readRow) ReadCycleRow(m, b.file, b.position);
+    if (readRow) m.svc.Cycle->ReadCycleRow(m, b.file, b.position);
 
     s.CycleRowStartShown = s.RowStart;
     s.CycleRowSpeedShown = s.RowSpeed;
@@ -89,7 +88,7 @@ void FollowCycle(Model& m, const CycleBranch& b) {
             // its own position.
             s.CycleType = b.otherType;
             m.cyc.CycleRowAhead[0] = 0;
-            ReadCycleRow(m, b.otherFile, b.otherPosition);
+            m.svc.Cycle->ReadCycleRow(m, b.otherFile, b.otherPosition);
             s.ModeCode = 0;
             m.cyc.CycleRowAhead[3] = 0;
             m.cyc.CycleRowInEffect[3] = 0;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "sim/common.h"
+#include "formats/numbers.h"
 
 namespace kravelo {
 namespace {

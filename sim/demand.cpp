@@ -2,11 +2,10 @@
 // the cycle's throttle modes, the cruise control and the brake.
 #include <string_view>
 
-#include "sim/common.h"
+#include "formats/numbers.h"
 #include "sim/cycle_steering.h"
 #include "sim/demand_commands.h"
 #include "sim/step.h"
-#include "tables/lookup.h"
 
 namespace kravelo {
 namespace {
@@ -87,8 +86,7 @@ void CruiseControl(Model& m) {
     SimState& s = m.sim;
     const Settings& c = m.cfg;
     const double sum = s.Speed + s.TargetSpeed;
-    s.CruiseResistance =
-        TABR1(m, c.Tford, "1", 'i', 1, sum / 2.0) + c.VehicleMass * 9.81 * s.Slope / 100;
+    s.CruiseResistance = m.svc.Tables->RoadLoad(sum / 2.0) + c.VehicleMass * 9.81 * s.Slope / 100;
     if (s.ResistanceOffsetMode == 'K') {
         const double speedFactor = Div(m, (s.Speed - 2.8) * 0.73, s.Speed + 20.8, "Speed + 20.8");
         s.CruiseResistance = s.CruiseResistance - s.ResistanceOffset * (speedFactor + 1);

@@ -1,7 +1,6 @@
 // Road slope, driving resistance, longitudinal dynamics and distance.
-#include "sim/common.h"
+#include "formats/numbers.h"
 #include "sim/step.h"
-#include "tables/lookup.h"
 
 namespace kravelo {
 
@@ -27,7 +26,7 @@ void RoadLoadStage(Model& m) {
     const Settings& c = m.cfg;
     double v = s.Speed;
     if (s.TargetSpeed > 5.0) v = s.Speed + (s.TargetSpeed - s.Speed) * s.SpeedBlend / 2.0;
-    const double r = TABR1(m, c.Tford, "1", 'i', 1, v);
+    const double r = m.svc.Tables->RoadLoad(v);
     const double a = c.RefAirDragArea * 0.638 * v * v;  // the reference car's air drag
     s.ResistanceForce = Div(m, c.AirDragArea * a, c.RefAirDragArea, "RefAirDragArea") +
                         Div(m, c.VehicleMass * (r - a), c.RefMass, "RefMass");

@@ -3,10 +3,9 @@
 // top of that map's torque axis.
 #include <limits>
 
-#include "sim/common.h"
+#include "formats/numbers.h"
 #include "sim/step.h"
 #include "sim/step_detail.h"
-#include "tables/lookup.h"
 
 namespace kravelo {
 
@@ -19,14 +18,14 @@ void EngineStage(Model& m) {
     SimState& s = m.sim;
     if (!(s.EngineRpm > 2.0)) return;
 
-    s.FullLoadTorque = TABR1(m, m.cfg.Tforb, "1", 'i', 1, s.EngineRpm);
+    s.FullLoadTorque = m.svc.Tables->FullLoadTorque(s.EngineRpm);
     if (s.EngineTorque > s.FullLoadTorque) s.EngineTorque = s.FullLoadTorque;
     s.EnginePower = AngularSpeed(s.EngineRpm) * s.EngineTorque;
     const int g = GearIndex(s.Gear);
     s.WheelPower =
         s.GearEfficiencyB[g] * s.GearEfficiencyA[g] * (s.EnginePower - m.cfg.AuxPower) / 10000;
     s.FuelFlow = 0;
-    s.EngineEfficiency = TABR2(m, m.cfg.Tforb, "2", 'i', s.EngineRpm, s.EngineTorque, 'i');
+    s.EngineEfficiency = m.svc.Tables->Efficiency(s.EngineRpm, s.EngineTorque);
     // At an efficiency of 0.1 % or less there is no fuel flow.
     if (s.EngineEfficiency > 0.1) {
         s.FuelFlow = Div(m, AngularSpeed(s.EngineRpm) * s.EngineTorque,
@@ -37,23 +36,20 @@ void EngineStage(Model& m) {
 
 void EmissionStage(Model& m, Gas gas) {
     SimState& s = m.sim;
-    const char* id = "3";
     double* total = &s.CoTotal;
     double* secondary = &s.CoTotalB;
     int32_t* factorMilli = &s.CoFactorMilli;
     if (gas == Gas::NOx) {
-        id = "4";
         total = &s.NoxTotal;
         secondary = &s.NoxTotalB;
         factorMilli = &s.NoxFactorMilli;
     } else if (gas == Gas::HC) {
-        id = "5";
         total = &s.HcTotal;
         secondary = &s.HcTotalB;
         factorMilli = &s.HcFactorMilli;
     }
 
-    const double f = TABR2(m, m.cfg.Tforb, id, 'i', s.EngineRpm, s.EngineTorque, 'i');  // g/kg
+    const double f = m.svc.Tables->EmissionFactor(gas, s.EngineRpm, s.EngineTorque);  // g/kg
     *factorMilli = RoundI32(f * 1000);
     const double e = m.cfg.FuelDensity * s.FuelFlow * f * s.Dt;  // grams in this step
     *total = *total + e;
@@ -84,7 +80,7 @@ void SearchTorqueAxis(Model& m) {
     int samples = 0;
     for (double r = 10.0; r < n && samples < kMaxTorqueAxisSamples; r = r + 100.0) {
         ++samples;
-        const double t = TABR1(m, m.cfg.Tforb, "1", 'i', 1, r);
+        const double t = m.svc.Tables->FullLoadTorque(r);
         if (t > highest) highest = t;
     }
     for (long pass = 0; pass < kMaxTorqueAxisPasses; ++pass) {

@@ -14,7 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "sim/car.h"
+
 namespace kravelo {
+
+class CycleFile;   // formats/cycle_file.h
+class ResultFile;  // formats/result_file.h
 
 // ---------------------------------------------------------------- settings
 // The configuration: file names, car constants, program constants, modes'
@@ -76,21 +81,21 @@ struct Settings {
 // ---------------------------------------------------------- simulation state
 struct SimState {
     // Run control.
-    char RunState = 0;      // 'S' before the first step of a run, 'G' from then on
-    int32_t StepCount = 0;  // steps started so far
-    char KeyCommand = 0;    // last command character; '.' = consumed
-    uint8_t Paused = 0;     // 1 while the user interface holds the run
+    char RunState = 0;               // 'S' before the first step of a run, 'G' from then on
+    int32_t StepCount = 0;           // steps started so far
+    char KeyCommand = 0;             // last command character; '.' = consumed
+    uint8_t Paused = 0;              // 1 while the user interface holds the run
     int32_t MouseX = 0, MouseY = 0;  // stored pointer position, window pixels
     int32_t LoopIndex = 0;           // shared loop variable; 100 after the defaults
 
     // Time and position.
-    double SimTime = 0;              // s
-    double CycleTime = 0;            // s, position in a time cycle
-    double Dt = 0;                   // s, length of the current step
+    double SimTime = 0;                  // s
+    double CycleTime = 0;                // s, position in a time cycle
+    double Dt = 0;                       // s, length of the current step
     double ClockNow = 0, ClockPrev = 0;  // s since midnight
-    double TotalDistance = 0;        // m
-    double MapDistance = 0;          // m, position in a distance cycle
-    double Altitude = 0;             // m above the start point
+    double TotalDistance = 0;            // m
+    double MapDistance = 0;              // m, position in a distance cycle
+    double Altitude = 0;                 // m above the start point
 
     // Motion.
     double Speed = 0;             // m/s
@@ -109,15 +114,15 @@ struct SimState {
     double CycleModeValue = 0;
     int32_t ModeCode = 0;
     int32_t PrevModeCode = 0;
-    double CycleDt = 0;   // s; negative = real time
-    double HoldUntil = 0; // s
+    double CycleDt = 0;    // s; negative = real time
+    double HoldUntil = 0;  // s
     double CycleTimeMark = 0, MapDistanceMark = 0;
     std::array<int32_t, 101> CycleMarksA{}, CycleMarksB{}, RoadsideMarks{};
     char SpecialFlag = 0;
 
     // Road and steering.
-    double Slope = 0;      // %, positive uphill
-    char SlopeMode = 0;    // 'L' keys set the slope, ' ' the cycle
+    double Slope = 0;    // %, positive uphill
+    char SlopeMode = 0;  // 'L' keys set the slope, ' ' the cycle
     int32_t SteeringPos = 0;
     double RoadHeading = 0;
     int32_t RoadHeadingInt = 0;
@@ -131,10 +136,10 @@ struct SimState {
     char SavedDriveMode = 0;
     char TimeMode = 0;  // 'D' fixed, 'R' real time, other: the cycle
     char SpareMode = 0;
-    double WheelPower = 0;      // W
-    double DemandCurrent = 0;   // WheelPower / NominalVoltage
-    double NominalVoltage = 0;  // 120.0
-    double BrakeForce = 0;      // N
+    double WheelPower = 0;         // W
+    double DemandCurrent = 0;      // WheelPower / NominalVoltage
+    double NominalVoltage = 0;     // 120.0
+    double BrakeForce = 0;         // N
     double ThrottleStepClock = 0;  // s
     int32_t CruiseSteps = 0, BrakeSteps = 0;
     double SpeedBlend = 0;
@@ -161,8 +166,8 @@ struct SimState {
     double DriveTorque = 0;       // Nm
 
     // Fuel and emissions.
-    double FuelLeft = 0;  // litres
-    double FuelFlow = 0;  // litres per s
+    double FuelLeft = 0;                                        // litres
+    double FuelFlow = 0;                                        // litres per s
     double CoTotal = 0, NoxTotal = 0, HcTotal = 0;              // g
     double CoTotalPrev = 0, NoxTotalPrev = 0, HcTotalPrev = 0;  // g
     int32_t CoFactorMilli = 0, NoxFactorMilli = 0, HcFactorMilli = 0;
@@ -189,14 +194,13 @@ struct CycleReaderState {
     std::string CycleOpenName;
     std::array<double, 6> CycleRowAhead{};     // columns of the row read last
     std::array<double, 6> CycleRowInEffect{};  // columns of the row before it
-    // The open cycle file (owned by tables/cycle.cpp).
-    std::shared_ptr<struct CycleFile> File;
+    // The open cycle file.
+    std::shared_ptr<CycleFile> File;
 };
 
 // -------------------------------------------------------------- recording
-struct ResultFile;  // tables/results.cpp
 struct RecordingState {
-    char ResultState = 0;   // '-' not recording, 'K' open and recording
+    char ResultState = 0;  // '-' not recording, 'K' open and recording
     char ResultStateP = 0;
     double ResultEnergy = 0;
     std::shared_ptr<ResultFile> Result, ResultP;
@@ -259,15 +263,15 @@ struct HeldValues {
     double HeldDistance = 0, HeldMel = 0, HeldPregCurrent = 0, HeldIaba = 0, HeldIla = 0;
 };
 
-class TableCache;  // tables/lookup.h
-
 // Things the program gets from its surroundings, replaceable in tests.
 struct Services {
     // Local time of day in seconds since midnight, millisecond resolution.
     std::function<double()> ClockNow;
     // A notice for the user (zero divisors and the like): GUI box or stderr.
     std::function<void(const std::string&)> Notice;
-    std::shared_ptr<TableCache> Tables;
+    // The car's tables and the drive cycle (persist/files.h in the program).
+    std::shared_ptr<Car> Tables;
+    std::shared_ptr<DriveCycle> Cycle;
 };
 
 struct Model {

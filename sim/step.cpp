@@ -1,12 +1,11 @@
-// One simulation step: the stages in their fixed order, the tank, the map
-// point and the result rows.
+// One simulation step: the stages in their fixed order, the tank and the map
+// point.
 #include "sim/step.h"
 
 #include <string>
 
-#include "sim/common.h"
+#include "formats/numbers.h"
 #include "sim/step_detail.h"
-#include "tables/results.h"
 
 namespace kravelo {
 
@@ -65,10 +64,6 @@ void SimulationStep(Model& m) {
     s.NominalVoltage = 120.0;
 
     PlaceMapPoint(m);  // the operating point on the efficiency map; no axis search here
-
-    // One row to each result file being recorded.
-    if (m.cfg.SaveFlags[0] == '1' && m.rec.ResultState == 'K') WriteResultRow(m);
-    if (m.cfg.SaveFlags[1] == '1' && m.rec.ResultStateP == 'K') WriteResultRowP(m);
 }
 
 }  // namespace kravelo

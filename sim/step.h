@@ -10,7 +10,8 @@ namespace kravelo {
 // True when ModeCode is 100, SimTime >= EndTime or TotalDistance >= EndDistance.
 bool RunEnded(const Model& m);
 
-// One step: the stages in their fixed order, then the result rows.
+// One step: the stages in their fixed order. The frame writes the step's
+// result rows right after it (WriteStepRows).
 void SimulationStep(Model& m);
 
 // The stages.
@@ -20,7 +21,6 @@ void SlopeStage(Model& m);
 void DemandStage(Model& m);
 void TransmissionStage(Model& m);
 void EngineStage(Model& m);
-enum class Gas { CO, NOx, HC };
 void EmissionStage(Model& m, Gas gas);
 void RoadLoadStage(Model& m);
 void BrakeStage(Model& m);

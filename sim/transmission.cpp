@@ -1,65 +1,22 @@
 // The transmission stage: gear choice, engine speed from the vehicle speed,
 // and the engine's power and torque from the power demand at the wheels.
-#include <array>
-#include <fstream>
-#include <string>
-
-#include "sim/common.h"
-#include "sim/errors.h"
+#include "formats/numbers.h"
 #include "sim/step.h"
 #include "sim/step_detail.h"
 
 namespace kravelo {
 
-namespace {
-
-constexpr int kGearTableNumbers = 50;
-
-bool IsGearTableSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-}  // namespace
-
-// The gear table: 50 numbers, five per gear from gear 1 to gear 10, separated
-// by blanks, tabs or line ends. Numbers missing at the end read as 0; what
-// follows the 50th number is not read.
+// The gear table into the five gear columns (gears 1 to 10).
 void ReadGearTable(Model& m) {
-    const std::string& name = m.cfg.Tvx;
-    std::ifstream in(NativePath(name), std::ios::binary);
-    if (!in) throw IoError(name, "filen finns inte eller kan inte öppnas");
-
-    std::array<double, kGearTableNumbers> numbers{};
-    int count = 0;
-    std::string token;
-    auto takeToken = [&] {
-        double v = 0;
-        if (!ParseNumber(token, v, false))
-            throw IoError(name, "ogiltigt tal \"" + Cut250(token) + "\"");
-        numbers[count++] = v;
-        token.clear();
-    };
-    char c;
-    while (count < kGearTableNumbers && in.get(c)) {
-        if (!IsGearTableSeparator(c)) {
-            token += c;
-            // No number is that long: stop before a file without blanks fills memory.
-            if (token.size() > kMaxText)
-                throw IoError(name, "ogiltigt tal \"" + Cut250(token) + "\"");
-        } else if (!token.empty())
-            takeToken();
-    }
-    if (in.bad()) throw IoError(name, "filen kan inte läsas");
-    if (count < kGearTableNumbers && !token.empty()) takeToken();
-
+    const GearTable table = m.svc.Tables->ReadGearTable();
     SimState& s = m.sim;
     for (int g = 1; g <= 10; ++g) {
-        const double* row = &numbers[5 * (g - 1)];
-        s.UpshiftSpeed[g] = row[0];
-        s.DownshiftSpeed[g] = row[1];
-        s.GearEfficiencyA[g] = row[2];
-        s.GearRatio[g] = row[3];
-        s.GearEfficiencyB[g] = row[4];
+        const GearRow& row = table[g - 1];
+        s.UpshiftSpeed[g] = row.UpshiftSpeed;
+        s.DownshiftSpeed[g] = row.DownshiftSpeed;
+        s.GearEfficiencyA[g] = row.EfficiencyA;
+        s.GearRatio[g] = row.Ratio;
+        s.GearEfficiencyB[g] = row.EfficiencyB;
     }
     s.GearTableLoaded = true;
 }

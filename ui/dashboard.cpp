@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <string>
 
-#include "config/constants.h"
-#include "sim/common.h"
+#include "formats/cp1252.h"
+#include "formats/numbers.h"
+#include "persist/constants.h"
 #include "sim/step.h"
-#include "ui/cp1252.h"
 #include "ui/draw.h"
 #include "ui/draw_detail.h"
 #include "ui/picture.h"

@@ -15,11 +15,12 @@
 #include <sstream>
 #include <thread>
 
-#include "sim/common.h"
-#include "sim/errors.h"
+#include "formats/errors.h"
+#include "formats/numbers.h"
+#include "formats/table_lookup.h"
+#include "persist/cycle_reader.h"
+#include "persist/results.h"
 #include "sim/step.h"
-#include "tables/cycle.h"
-#include "tables/results.h"
 #include "ui/qt_canvas.h"
 #include "ui/runcontrol.h"
 #include "ui/trace.h"
@@ -318,8 +319,14 @@ int RunHeadless(const HeadlessOptions& opt) {
         if (traceWriter) traceWriter->Flush();
     } catch (const TableLookupFailed& e) {
         CloseEverything(m);
-        std::cerr << e.line1 << "\n" << e.line2 << "\n";
-        status = 2;
+        try {
+            WriteErrorTab(e);
+            std::cerr << e.line1 << "\n" << e.line2 << "\n";
+            status = 2;
+        } catch (const std::exception& w) {
+            std::cerr << w.what() << "\n";
+            status = 1;
+        }
     } catch (const std::exception& e) {
         CloseEverything(m);
         std::cerr << e.what() << "\n";

@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QImageReader>
 
-#include "sim/common.h"
-#include "sim/errors.h"
+#include "formats/errors.h"
+#include "formats/numbers.h"
 
 namespace kravelo {
 

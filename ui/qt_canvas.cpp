@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstring>
 
-#include "ui/cp1252.h"
+#include "formats/cp1252.h"
 #include "ui/raster.h"
 
 namespace kravelo {

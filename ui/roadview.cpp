@@ -20,7 +20,7 @@
 #include <limits>
 #include <string>
 
-#include "sim/common.h"
+#include "formats/numbers.h"
 #include "ui/draw.h"
 #include "ui/draw_detail.h"
 #include "ui/raster.h"

@@ -6,16 +6,16 @@
 #include <fstream>
 #include <system_error>
 
-#include "config/constants.h"
-#include "config/defaults.h"
-#include "sim/common.h"
-#include "sim/errors.h"
+#include "formats/cp1252.h"
+#include "formats/errors.h"
+#include "formats/numbers.h"
+#include "persist/constants.h"
+#include "persist/cycle_reader.h"
+#include "persist/files.h"
+#include "persist/results.h"
+#include "persist/snapshot.h"
+#include "sim/defaults.h"
 #include "sim/step.h"
-#include "tables/cycle.h"
-#include "tables/lookup.h"
-#include "tables/results.h"
-#include "tables/snapshot.h"
-#include "ui/cp1252.h"
 #include "ui/picture.h"
 
 namespace kravelo {
@@ -66,6 +66,8 @@ std::string CurrentFolder() {
 
 void StartupSequence(Model& m, Frontend& f) {
     (void)f;
+    // The car's tables and the cycle from their files, unless a test gave others.
+    if (!m.svc.Tables) AttachFiles(m);
     // Preface text and sound table, both optional.
     m.disp.PrewordVisible = ReadOptionalLines("preword.txt", m.disp.PrewordLines, SIZE_MAX);
     m.disp.SoundNames.fill("Blaha");
@@ -145,6 +147,7 @@ bool Timer1Timer(Model& m, Frontend& f) {
     if (m.sim.RunState == 'S') StaticDashboard(m, f);
     m.sim.RunState = 'G';
     SimulationStep(m);
+    WriteStepRows(m);
 
     DrawInstruments(m, f.canvas);
     RoadSamples samples = DrawRoadView(m, f.canvas, f.collision.get());

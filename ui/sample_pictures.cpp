@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/errors.h"
+#include "formats/errors.h"
+#include "formats/table_lookup.h"
+#include "persist/files.h"
 #include "sim/state.h"
 #include "sim/step.h"
-#include "tables/lookup.h"
 
 namespace kravelo {
 namespace {
@@ -318,6 +319,7 @@ std::string Figure(int v) {
 double MapTorqueAxisMax(const std::string& engineTable, double maxEngineRpm) {
     // The program's own search, as the bracket that applies settings runs it.
     Model m;
+    AttachFiles(m);
     m.cfg.Tforb = engineTable;
     m.cfg.MaxEngineRpm = maxEngineRpm;
     m.cfg.ConstantsChanged = 1;
@@ -341,7 +343,7 @@ QImage DrawEfficiencyMap(const std::string& engineTable, double maxEngineRpm) {
     const int columns = lastColumn - kMapZeroRpmColumn + 1;
     std::vector<int> band(static_cast<std::size_t>(columns) * kMapZeroTorqueRow, -1);
     std::vector<int> fullLoadRow(static_cast<std::size_t>(columns), kMapZeroTorqueRow);
-    Model lookups;  // the step's own (cached) lookups
+    TableCache lookups;  // the step's own (cached) lookups
     for (int i = 0; i < columns; ++i) {
         const double rpm = std::min(maxEngineRpm, (i + 0.5) * kMapRpmPerColumn);
         const double full = TABR1(lookups, engineTable, "1", 'i', 1, rpm);

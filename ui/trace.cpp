@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "sim/errors.h"
+#include "formats/errors.h"
 
 namespace kravelo {
 

@@ -21,12 +21,13 @@
 #include <memory>
 #include <optional>
 
-#include "sim/common.h"
-#include "sim/errors.h"
+#include "formats/cp1252.h"
+#include "formats/errors.h"
+#include "formats/numbers.h"
+#include "formats/table_lookup.h"
+#include "persist/cycle_reader.h"
+#include "persist/results.h"
 #include "sim/step.h"
-#include "tables/cycle.h"
-#include "tables/results.h"
-#include "ui/cp1252.h"
 #include "ui/qt_canvas.h"
 #include "ui/runcontrol.h"
 
@@ -225,15 +226,28 @@ class MainWindow : public QMainWindow {
     }
 
     // Runs a command; shows its error in one message box at a time. A failed
-    // table lookup ends the program after the result files are closed.
+    // table lookup writes "ERROR.TAB" and ends the program (status 2) after
+    // the result files are closed.
     template <typename F>
     void Guard(F&& f) {
+        if (ending_) return;
         try {
             f();
         } catch (const TableLookupFailed& e) {
+            ending_ = true;
+            timer_->stop();
             FlushAndClose();
-            QMessageBox::critical(this, "kravo", ErrorLine(e.line1) + "\n" + ErrorLine(e.line2));
-            std::exit(2);
+            QString text = ErrorLine(e.line1) + "\n" + ErrorLine(e.line2);
+            int status = 2;
+            try {
+                WriteErrorTab(e);
+            } catch (const std::exception& w) {
+                text += "\n\n" + QString::fromUtf8(w.what());
+                status = 1;
+            }
+            QMessageBox::critical(this, "kravo", text);
+            QCoreApplication::exit(status);
+            return;
         } catch (const std::exception& e) {
             inError_ = true;
             Sync();
@@ -293,6 +307,7 @@ class MainWindow : public QMainWindow {
     QLineEdit *edit2_, *edit5_, *edit8_, *promCO_, *promNO_, *promHC_;
     QTimer* timer_ = nullptr;
     bool inError_ = false;
+    bool ending_ = false;  // a failed lookup ends the program
 };
 
 }  // namespace

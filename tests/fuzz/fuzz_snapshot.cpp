@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "sim/errors.h"
-#include "tables/snapshot.h"
+#include "formats/errors.h"
+#include "persist/snapshot.h"
 
 namespace {
 

@@ -1,0 +1,59 @@
+#include "formats/line_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "formats/errors.h"
+#include "formats/numbers.h"
+
+namespace kravelo {
+
+LineFile::LineFile(const std::string& name) : name_(NativePath(name)) {
+    // A folder opens on some systems but can never be read as a text file.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(name_, ec)) file_ = std::fopen(name_.c_str(), "rb");
+    if (!file_) throw IoError(name_, "filen finns inte eller kan inte öppnas");
+}
+
+LineFile::~LineFile() {
+    if (file_) std::fclose(file_);
+}
+
+int LineFile::Get() {
+    if (pos_ == len_) {
+        if (eof_) return EOF;
+        len_ = std::fread(buf_, 1, sizeof buf_, file_);
+        pos_ = 0;
+        if (len_ < sizeof buf_) {
+            if (std::ferror(file_)) throw IoError(name_, "filen kan inte läsas");
+            eof_ = true;
+        }
+        if (len_ == 0) return EOF;
+    }
+    return static_cast<unsigned char>(buf_[pos_++]);
+}
+
+bool LineFile::ReadLine(std::string& line) {
+    line.clear();
+    // One character more than is kept, so that the CR of a CR LF right after
+    // 250 characters can still be told from a longer line.
+    std::size_t total = 0;
+    int c = Get();
+    if (c == EOF) return false;
+    while (c != EOF && c != '\n') {
+        if (total <= kMaxText) line += static_cast<char>(c);
+        ++total;
+        c = Get();
+    }
+    if (c == '\n' && total <= kMaxText + 1 && !line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxText) line.resize(kMaxText);
+    return true;
+}
+
+std::string LineFile::Next() {
+    std::string line;
+    ReadLine(line);
+    return line;
+}
+
+}  // namespace kravelo

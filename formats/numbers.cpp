@@ -1,0 +1,156 @@
+#include "formats/numbers.h"
+
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace kravelo {
+
+double RoundEven(double x) {
+    return std::nearbyint(x);
+}
+
+int32_t RoundI32(double x) {
+    if (std::isnan(x)) return 0;
+    double r = std::nearbyint(x);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
+int64_t RoundI64(double x) {
+    if (std::isnan(x)) return 0;
+    double r = std::nearbyint(x);
+    if (r >= 9223372036854775807.0) return INT64_MAX;
+    if (r <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(r);
+}
+
+int32_t TruncI32(double x) {
+    if (std::isnan(x)) return 0;
+    double r = std::trunc(x);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
+static bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool ParseNumber(std::string_view t, double& value, bool allowBlanks) {
+    value = 0;
+    std::size_t i = 0, n = t.size();
+    if (allowBlanks)
+        while (i < n && (t[i] == ' ' || t[i] == '\t')) ++i;
+    bool neg = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    std::size_t start = i;
+    std::size_t digits = 0;
+    while (i < n && IsDigit(t[i])) ++i, ++digits;
+    if (i < n && t[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(t[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t ed = 0;
+        while (i < n && IsDigit(t[i])) ++i, ++ed;
+        if (ed == 0) return false;
+    }
+    if (i != n) return false;
+    double v = 0;
+    auto [p, ec] = std::from_chars(t.data() + start, t.data() + n, v);
+    if (ec == std::errc::result_out_of_range) {
+        // Either too large (not a number) or too small (the nearest value).
+        std::string copy(t.substr(start));
+        v = std::strtod(copy.c_str(), nullptr);
+        if (std::isinf(v)) return false;
+    } else if (ec != std::errc() || p != t.data() + n) {
+        return false;
+    }
+    value = neg ? -v : v;
+    return true;
+}
+
+double NumberOrZero(std::string_view text, bool allowBlanks) {
+    double v;
+    return ParseNumber(text, v, allowBlanks) ? v : 0.0;
+}
+
+bool ParseInteger(std::string_view t, int64_t& value) {
+    value = 0;
+    std::size_t i = 0, n = t.size();
+    while (i < n && (t[i] == ' ' || t[i] == '\t')) ++i;
+    bool neg = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    if (i == n) return false;
+    uint64_t v = 0;
+    auto [p, ec] = std::from_chars(t.data() + i, t.data() + n, v);
+    if (ec != std::errc() || p != t.data() + n) return false;
+    if (neg) {
+        if (v > 9223372036854775808ull) return false;
+        value = v == 9223372036854775808ull ? INT64_MIN : -static_cast<int64_t>(v);
+    } else {
+        if (v > 9223372036854775807ull) return false;
+        value = static_cast<int64_t>(v);
+    }
+    return true;
+}
+
+std::string FormatConstNumber(double v) {
+    if (v == 0 || !std::isfinite(v)) return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", v);  // [-]d.dddddddddddddde[+-]xx
+    std::string s(buf);
+    bool neg = s[0] == '-';
+    std::size_t p = neg ? 1 : 0;
+    std::string digits;
+    digits += s[p];
+    std::size_t epos = s.find('e');
+    for (std::size_t i = p + 2; i < epos; ++i) digits += s[i];
+    int e = std::atoi(s.c_str() + epos + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = neg ? "-" : "";
+    if (e >= -5 && e <= 14) {
+        if (e >= 0) {
+            std::string ip = digits.substr(0, std::min<std::size_t>(digits.size(), e + 1));
+            while (ip.size() < static_cast<std::size_t>(e + 1)) ip += '0';
+            std::string fp =
+                digits.size() > static_cast<std::size_t>(e + 1) ? digits.substr(e + 1) : "";
+            out += ip;
+            if (!fp.empty()) out += "." + fp;
+        } else {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-e - 1), '0');
+            out += digits;
+        }
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += "E" + std::to_string(e);
+    }
+    return out;
+}
+
+std::string IntText(double v) {
+    return std::to_string(RoundI64(v));
+}
+
+std::string OneDecimalText(double v, char sep) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    std::string s(buf);
+    if (sep != '.') {
+        auto dot = s.rfind('.');
+        if (dot != std::string::npos) s[dot] = sep;
+    }
+    return s;
+}
+
+}  // namespace kravelo

@@ -1,0 +1,94 @@
+#include "formats/result_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/errors.h"
+#include "formats/fixed_text.h"
+#include "formats/numbers.h"
+
+namespace kravelo {
+
+namespace {
+
+const char* const kCannotCreate = "filen kan inte skapas";
+const char* const kCannotWrite = "kan inte skriva till filen";
+
+// The longest field: a blank and the longest fixed-point text. A row holds
+// at most this many fields.
+constexpr std::size_t kMaxField = kMaxFixedText + 1;
+constexpr int kMaxFields = 15;
+constexpr std::size_t kMaxRow = kMaxFields * kMaxField + 2;
+constexpr std::size_t kBufferSize = 1 << 16;
+
+}  // namespace
+
+ResultFile::ResultFile(const std::string& name) : name_(name), buf_(new char[kBufferSize]) {
+    file_ = std::fopen(NativePath(name).c_str(), "wb");
+    if (!file_) throw IoError(name, kCannotCreate);
+}
+
+ResultFile::~ResultFile() {
+    if (!file_) return;
+    if (used_ > 0) std::fwrite(buf_.get(), 1, used_, file_);
+    std::fclose(file_);
+}
+
+char* ResultFile::RowSpace() {
+    if (kBufferSize - used_ < kMaxRow) Flush();
+    return buf_.get() + used_;
+}
+
+void ResultFile::Line(std::string_view text) {
+    // A line longer than a row's room goes out in pieces.
+    while (!text.empty()) {
+        char* p = RowSpace();
+        const std::size_t n = std::min(text.size(), kMaxRow - 2);
+        std::memcpy(p, text.data(), n);
+        used_ = static_cast<std::size_t>(p + n - buf_.get());
+        text.remove_prefix(n);
+    }
+    char* p = RowSpace();
+    p[0] = '\r';
+    p[1] = '\n';
+    used_ = static_cast<std::size_t>(p + 2 - buf_.get());
+}
+
+char* ResultFile::PutField(char* p, double value, int decimals) {
+    char text[kMaxFixedText];
+    const std::size_t n = static_cast<std::size_t>(FixedText(text, value, decimals) - text);
+    *p++ = ' ';
+    if (n < 10) {
+        std::memset(p, ' ', 10 - n);
+        p += 10 - n;
+    }
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
+void ResultFile::EndRow() {
+    char* p = row_ ? row_ : RowSpace();
+    p[0] = '\r';
+    p[1] = '\n';
+    used_ = static_cast<std::size_t>(p + 2 - buf_.get());
+    row_ = nullptr;
+}
+
+void ResultFile::Flush() {
+    const std::size_t n = used_;
+    used_ = 0;  // after an error the buffered rows are lost, not written twice
+    if ((n > 0 && std::fwrite(buf_.get(), 1, n, file_) != n) || std::fflush(file_) != 0)
+        throw IoError(name_, kCannotWrite);
+}
+
+void ResultFile::Close() {
+    std::FILE* f = file_;
+    file_ = nullptr;
+    const std::size_t n = used_;
+    used_ = 0;
+    bool ok = n == 0 || std::fwrite(buf_.get(), 1, n, f) == n;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) throw IoError(name_, kCannotWrite);
+}
+
+}  // namespace kravelo

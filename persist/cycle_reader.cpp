@@ -1,0 +1,82 @@
+// The drive cycle reader: the rows of the cycle file (formats/cycle_file.h)
+// handed to the cycle stage as the row in effect at a cycle position, and
+// found again after a snapshot was loaded.
+#include "persist/cycle_reader.h"
+
+#include <array>
+#include <string>
+
+#include "formats/cycle_file.h"
+#include "formats/errors.h"
+#include "formats/numbers.h"
+
+namespace kravelo {
+
+void ReadCycleRow(Model& m, const std::string& fileName, double position) {
+    CycleReaderState& c = m.cyc;
+    SimState& s = m.sim;
+    const std::string name = Cut250(fileName);
+
+    // A new run, a position back before the row in effect or another file:
+    // read from the start again. The two rows keep their values.
+    if (s.StepCount < 2 || !(position >= c.CycleRowInEffect[0]) || name != c.CycleOpenName) {
+        c.CycleOpenName = name;
+        c.File.reset();
+        c.File = OpenCycleFile(name);
+    }
+    // A file that could not be opened is tried again at every call.
+    if (!c.File) c.File = OpenCycleFile(c.CycleOpenName);
+
+    CycleFile& f = *c.File;
+    while (!f.AtEnd() && c.CycleRowAhead[0] < position) {
+        if (c.CycleRowInEffect[3] == 3.0) s.KeyCommand = ' ';
+        c.CycleRowInEffect = c.CycleRowAhead;
+        ReadCycleNumbers(f, c.CycleRowAhead);
+        s.RowStart = c.CycleRowInEffect[0];
+        s.RowSpeed = c.CycleRowInEffect[1];
+        s.RowSlope = c.CycleRowInEffect[2];
+        s.RowMode = c.CycleRowInEffect[3];
+        s.RowDt = c.CycleRowInEffect[4];
+        s.RowCurve = c.CycleRowInEffect[5];
+        s.NextRowStart = c.CycleRowAhead[0];
+        if (s.RowMode == 3.0) s.KeyCommand = 'C';  // declutch and switch the engine off
+    }
+}
+
+void ResyncCycleReader(Model& m) {
+    CycleReaderState& c = m.cyc;
+    const std::string name = Cut250(m.sim.CycleType == 'T' ? m.cfg.Ttidd : m.cfg.Tkarta);
+    c.CycleOpenName = name;
+    c.File.reset();
+    try {
+        c.File = OpenCycleFile(name);
+    } catch (const IoError&) {
+        return;  // the next ReadCycleRow tries again and reports it
+    }
+
+    CycleFile& f = *c.File;
+    try {
+        std::array<double, 6> previous{}, row{};
+        bool havePrevious = false;
+        while (!f.AtEnd()) {
+            ReadCycleNumbers(f, row);
+            if (havePrevious && previous == c.CycleRowInEffect && row == c.CycleRowAhead)
+                return;  // reading goes on after the pair
+            previous = row;
+            havePrevious = true;
+        }
+    } catch (const IoError&) {
+        // A bad entry before the pair: the pair cannot be found.
+    }
+    try {
+        f.Rewind();
+    } catch (const IoError&) {
+        c.File.reset();
+    }
+}
+
+void CloseCycleFile(Model& m) {
+    m.cyc.File.reset();
+}
+
+}  // namespace kravelo

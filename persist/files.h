@@ -1,0 +1,27 @@
+// The program's answers to the stages' questions: the car's tables read from
+// the table files the settings name, and the drive cycle read from the cycle
+// files.
+#pragma once
+
+#include <memory>
+
+#include "sim/state.h"
+
+namespace kravelo {
+
+// The car of the table files that `cfg` names, at the moment of each question.
+// It keeps a reference to `cfg`.
+std::shared_ptr<Car> MakeTableCar(const Settings& cfg);
+// The drive cycle of the cycle files (the reader state lives in Model::cyc).
+std::shared_ptr<DriveCycle> MakeFileCycle();
+
+// Gives the model the car of its table files and the drive cycle of its
+// cycle files (Model::svc.Tables and Model::svc.Cycle). The car reads the
+// file names from the model's settings, so the model stays where it is.
+void AttachFiles(Model& m);
+
+// Forget every table file read so far: an edited table takes effect at the
+// next lookup.
+void InvalidateTables(Model& m);
+
+}  // namespace kravelo

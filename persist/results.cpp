@@ -1,0 +1,167 @@
+// The result file and the complementary result file: two header lines, then
+// one line of fifteen fixed-width fields per recorded step, CR LF line ends
+// (written through formats/result_file.h). In the window every row is handed
+// to the operating system at once; otherwise when the buffer fills, when the
+// file is flushed or closed, and when the file object goes away.
+#include "persist/results.h"
+
+#include <exception>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "formats/errors.h"
+#include "formats/result_file.h"
+
+namespace kravelo {
+
+namespace {
+
+constexpr std::string_view kDashes =
+    "---------- ---------- ---------- ---------- "
+    "---------- ---------- ---------- ---------- ---------- "
+    "---------- ---------- ---------- ---------- ---------- "
+    "----------";
+
+constexpr std::string_view kResultHeading =
+    "1 Varvt rpm 2 Mom  Nm  3  U  V    4  P  kW  "
+    "5 Energi   6 Acc m/s2 7 Broms N  8 Iaba  A  9 Pla  kW  "
+    "10 IC v.gr 11 dv m/s  12 v  m/s  13 vb  m/s 14 ltot  m  "
+    "15 ttot  s";
+
+constexpr std::string_view kResultPHeading =
+    "  1 Pelm kW  2 nel rpm  3 mel Nm   4 Pgen kW  "
+    "5 Pbroms br 6 Preg kW 7 Ppic kW  8 nic rpm  "
+    "9 mic Nm   10 Ila  A 11 CO g   "
+    " 12 NOx g   13 HC g    14 vb-v m/s 15 ttot  s";
+
+// A quotient whose divisor is 0 counts as 0, so that no row shows inf or nan.
+inline double Quotient(double numerator, double divisor) {
+    return divisor == 0 ? 0.0 : numerator / divisor;
+}
+
+void CloseSlot(std::shared_ptr<ResultFile>& slot) {
+    if (!slot) return;
+    std::shared_ptr<ResultFile> f = std::move(slot);
+    slot.reset();
+    f->Close();
+}
+
+// Creates (replacing) the file and writes its two header lines.
+void CreateResultFile(std::shared_ptr<ResultFile>& slot, char& state, const std::string& name,
+                      std::string_view heading) {
+    // A file still open from before goes first, so that none of its rows lands
+    // in the new file.
+    CloseSlot(slot);
+    auto rf = std::make_shared<ResultFile>(name);
+    rf->Line(heading);
+    rf->Line(kDashes);
+    rf->Flush();
+    slot = std::move(rf);
+    state = 'K';
+}
+
+// The row is in the buffer: in the window it reaches the operating system now.
+inline void RowDone(Model& m, ResultFile& f) {
+    f.EndRow();
+    if (m.rec.FlushEveryRow) f.Flush();
+}
+
+}  // namespace
+
+void OpenResultFiles(Model& m) {
+    RecordingState& r = m.rec;
+    if (m.cfg.SaveFlags[0] == '1' && r.ResultState == '-')
+        CreateResultFile(r.Result, r.ResultState, m.cfg.Tresultat, kResultHeading);
+    if (m.cfg.SaveFlags[1] == '1' && r.ResultStateP == '-')
+        CreateResultFile(r.ResultP, r.ResultStateP, m.cfg.Tresultatp, kResultPHeading);
+}
+
+void WriteResultRow(Model& m) {
+    RecordingState& r = m.rec;
+    if (r.ResultState != 'K' || !r.Result) return;  // a state 'K' without a file writes nothing
+    const SimState& s = m.sim;
+    const HeldValues& h = m.held;
+    const double energy = r.ResultEnergy + s.EngineCurrent * s.NominalVoltage * s.Dt;
+
+    ResultFile& f = *r.Result;
+    f.Field(s.EngineRpm, 0);
+    f.Field(s.EngineTorque, 0);
+    f.Field(s.NominalVoltage, 0);
+    f.Field(s.EnginePower * 0.001, 0);
+    f.Field(energy, 1);
+    f.Field(Quotient(s.Speed - s.PrevSpeed, s.Dt), 2);
+    f.Field(s.BrakeForce, 0);
+    f.Field(h.HeldIaba, 0);
+    f.Field(s.NominalVoltage * h.HeldIla / 1000, 1);
+    f.Field(s.EngineEfficiency, 2);
+    f.Field(s.TargetSpeed - s.Speed, 1);
+    f.Field(s.Speed, 1);
+    f.Field(s.TargetSpeed, 1);
+    f.Field(s.TotalDistance, 0);
+    f.Field(s.SimTime, 2);
+    RowDone(m, f);
+
+    // The energy sum grows with the rows that are written, and only then.
+    r.ResultEnergy = energy;
+}
+
+void WriteResultRowP(Model& m) {
+    RecordingState& r = m.rec;
+    if (r.ResultStateP != 'K' || !r.ResultP) return;
+    const SimState& s = m.sim;
+    const HeldValues& h = m.held;
+    // Brake power of the step in kW: brake force times the distance this
+    // step's distance stage added, per second.
+    const double stepDistance = (s.PrevSpeed + s.Speed) * s.Dt / 2.0;
+
+    ResultFile& f = *r.ResultP;
+    f.Field(h.HeldMel * 0.001 * s.GearStageRpm * 2 * 3.14 / 60, 1);
+    f.Field(s.GearStageRpm, 0);
+    f.Field(h.HeldMel, 1);
+    f.Field(s.NominalVoltage * 0.001 * h.HeldIla, 0);
+    f.Field(Quotient(s.BrakeForce * 0.001 * stepDistance, s.Dt), 1);
+    f.Field(h.HeldPregCurrent * 0.001 * s.NominalVoltage, 1);
+    f.Field(s.EnginePower * 0.001, 1);
+    f.Field(s.EngineRpm, 0);
+    f.Field(s.EngineTorque, 1);
+    f.Field(h.HeldIla, 1);
+    f.Field(s.CoTotal, 0);
+    f.Field(s.NoxTotal, 0);
+    f.Field(s.HcTotal, 0);
+    f.Field(s.TargetSpeed - s.Speed, 1);
+    f.Field(s.SimTime, 1);
+    RowDone(m, f);
+}
+
+void WriteStepRows(Model& m) {
+    if (m.cfg.SaveFlags[0] == '1' && m.rec.ResultState == 'K') WriteResultRow(m);
+    if (m.cfg.SaveFlags[1] == '1' && m.rec.ResultStateP == 'K') WriteResultRowP(m);
+}
+
+void CloseResultFile(Model& m) {
+    if (m.rec.ResultState == 'K') m.rec.ResultState = '-';
+    CloseSlot(m.rec.Result);
+}
+
+void CloseResultFileP(Model& m) {
+    if (m.rec.ResultStateP == 'K') m.rec.ResultStateP = '-';
+    CloseSlot(m.rec.ResultP);
+}
+
+void FlushResultFiles(Model& m) {
+    // Both files are flushed even when the first one fails; its error is raised after.
+    std::exception_ptr error;
+    for (ResultFile* f : {m.rec.Result.get(), m.rec.ResultP.get()}) {
+        if (!f) continue;
+        try {
+            f->Flush();
+        } catch (const IoError&) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+}  // namespace kravelo
