@@ -107,8 +107,9 @@ void BM_FullFrame(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         Advance(m, frame++);
-        DrawInstruments(m, &canvas);
-        RoadSamples r = DrawRoadView(m, &canvas, nullptr);
+        UpdateInstruments(m);
+        PaintInstruments(m, canvas);
+        RoadSamples r = PaintRoadView(m, UpdateRoadView(m), canvas);
         benchmark::DoNotOptimize(r);
     }
 }
@@ -120,7 +121,7 @@ void BM_CollisionWithoutCanvas(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         Advance(m, frame++);
-        RoadSamples r = DrawRoadView(m, nullptr, cache.get());
+        RoadSamples r = DecideCollision(m, UpdateRoadView(m), *cache);
         benchmark::DoNotOptimize(r);
     }
 }
@@ -134,8 +135,8 @@ void BM_HeadlessDisplayFrame(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         Advance(m, frame++);
-        DrawInstruments(m, nullptr);
-        RoadSamples r = DrawRoadView(m, nullptr, cache.get());
+        UpdateInstruments(m);
+        RoadSamples r = DecideCollision(m, UpdateRoadView(m), *cache);
         benchmark::DoNotOptimize(r);
     }
 }

@@ -16,13 +16,18 @@ bool RunEnded(const Model& m) {
 
 double Div(Model& m, double numerator, double divisor, const char* divisorName) {
     if (divisor != 0) return numerator / divisor;
+    CheckDivisor(m, divisor, divisorName);
+    return 0.0;
+}
+
+void CheckDivisor(Model& m, double divisor, const char* divisorName) {
+    if (divisor != 0) return;
     if (!m.sim.ZeroDivisorNoticed) {
         m.sim.ZeroDivisorNoticed = true;
         if (m.svc.Notice)
             m.svc.Notice(std::string("Division med noll: ") + divisorName +
                          " är 0. Kvoten räknas som 0.");
     }
-    return 0.0;
 }
 
 // Clutch out, engine off: the engine gives no torque and takes no fuel; the

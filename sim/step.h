@@ -33,6 +33,8 @@ void MapPointStage(Model& m);
 // A quotient whose divisor is exactly 0 is taken as 0; the first time in a run
 // the user is told once which value was zero.
 double Div(Model& m, double numerator, double divisor, const char* divisorName);
+// The notice part of Div alone, for a quotient worked out elsewhere.
+void CheckDivisor(Model& m, double divisor, const char* divisorName);
 
 // The system's local time of day in seconds since midnight, to the
 // millisecond, for Services::ClockNow.

@@ -34,8 +34,7 @@ namespace {
 constexpr int kSampleY = 500;
 constexpr std::array<int, 3> kSampleX = {370, 450, 490};
 
-using Poly = std::array<raster::Point, 6>;
-using Quad = std::array<raster::Point, 4>;
+using Quad = std::array<RoadPoint, 4>;
 
 int I(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
@@ -50,10 +49,6 @@ double Cube(double x) {
 double RoadX(double a, double b, double k) {
     return a - (a - b) * k / 240 + a / k;
 }
-
-struct RoadGeometry {
-    Poly leftVerge, rightVerge, road;
-};
 
 RoadGeometry MakeRoad(int64_t b, int64_t c, int64_t d) {
     RoadGeometry g;
@@ -120,33 +115,23 @@ CollisionCachePtr MakeCollisionCache() {
     return CollisionCachePtr(new CollisionCache);
 }
 
-RoadSamples DrawRoadView(Model& m, Canvas* c, CollisionCache* cache) {
+RoadScene UpdateRoadView(Model& m) {
     SimState& s = m.sim;
     DisplayState& d = m.disp;
+    RoadScene scene;
     const int32_t a = s.HeadingError, b = s.LateralOffset;
     const double A = a, B = b;
+    scene.headingError = a;
+    scene.lateralOffset = b;
 
     // 1. Road: verges, the strip of the horizon band between their tops, road.
     const int32_t D = RoundI32(RoadX(A, B, 2)), C = RoundI32(RoadX(A, B, 70));
     d.RoadFarX = D;
     d.RoadMidX = C;
-    const RoadGeometry road = MakeRoad(b, C, D);
-    if (c) {
-        c->SetBrush(kGrass);
-        c->SetPen(kGrass);
-        c->Polygon(Vec(road.leftVerge));
-        c->Polygon(Vec(road.rightVerge));
-        c->SetBrush(kBlue);
-        c->SetPen(kBlue);
-        c->FillRect(I(int64_t{D} + 265), 280, I(int64_t{D} + 420), 315);
-        c->SetBrush(kBlack);
-        c->SetPen(kBlack);
-        c->Polygon(Vec(road.road));
-        c->SetBrush(kWhite);
-    }
+    scene.bandLeft = D;
+    scene.road = MakeRoad(b, C, D);
 
     // 2. Centre dashes, 100 m apart, each coming closer over 400 m.
-    std::array<Quad, 4> dashes;
     for (int k = 0; k < 4; ++k) {
         const int64_t u = RoundI64(s.MapDistance + 100 * k) % 400;
         const int32_t sd = RoundI32(Cube(u / 67.0)) + 2;
@@ -156,17 +141,14 @@ RoadSamples DrawRoadView(Model& m, Canvas* c, CollisionCache* cache) {
         d.RoadFarX = dx;
         d.RoadMidX = cx;
         const int32_t w = RoundI32(0.1 * sd), near = RoundI32(1.4 * sd) + 310;
-        dashes[k] = {{{I(int64_t{dx} + 338 - w), sd + 310},
-                      {I(int64_t{RoundI32(cx - 0.1 * sd)} + 338), near},
-                      {I(int64_t{RoundI32(cx + 0.1 * sd)} + 340), near},
-                      {I(int64_t{dx} + 340 + w), sd + 310}}};
-        if (c) c->Polygon(Vec(dashes[k]));
+        scene.dashes[k] = {{{I(int64_t{dx} + 338 - w), sd + 310},
+                            {I(int64_t{RoundI32(cx - 0.1 * sd)} + 338), near},
+                            {I(int64_t{RoundI32(cx + 0.1 * sd)} + 340), near},
+                            {I(int64_t{dx} + 340 + w), sd + 310}}};
     }
-    if (c) c->SetBrush(kBlack);
 
     // 3. The oncoming car, in phases 1 and 3 of its 4000 m cycle, once armed
     // at the far end of its approach.
-    const Picture* car = nullptr;
     {
         const int64_t w = RoundI64(s.SimTime * 20 + s.MapDistance);
         const int64_t u = w % 800, phase = (w / 800) % 5;
@@ -190,8 +172,7 @@ RoadSamples DrawRoadView(Model& m, Canvas* c, CollisionCache* cache) {
                 }
                 if (picture >= 0) {
                     d.OncomingX = I(int64_t{d.OncomingX} - shift);
-                    car = &d.OncomingPicture[picture];
-                    if (c) c->DrawPicture(d.OncomingX, d.OncomingY, *car);
+                    scene.car = picture;
                 }
             }
         }
@@ -217,41 +198,61 @@ RoadSamples DrawRoadView(Model& m, Canvas* c, CollisionCache* cache) {
         const std::string_view text(name, static_cast<std::size_t>(end + 4 - name));
         if (d.RoadsidePictureName != text) d.RoadsidePictureName.assign(text);
     }
+    return scene;
+}
 
+RoadSamples PaintRoadView(const Model& m, const RoadScene& scene, Canvas& c) {
+    const DisplayState& d = m.disp;
+    // 1. Road.
+    c.SetBrush(kGrass);
+    c.SetPen(kGrass);
+    c.Polygon(Vec(scene.road.leftVerge));
+    c.Polygon(Vec(scene.road.rightVerge));
+    c.SetBrush(kBlue);
+    c.SetPen(kBlue);
+    c.FillRect(I(int64_t{scene.bandLeft} + 265), 280, I(int64_t{scene.bandLeft} + 420), 315);
+    c.SetBrush(kBlack);
+    c.SetPen(kBlack);
+    c.Polygon(Vec(scene.road.road));
+    // 2. Dashes.
+    c.SetBrush(kWhite);
+    for (const Quad& q : scene.dashes) c.Polygon(Vec(q));
+    c.SetBrush(kBlack);
+    // 3. The oncoming car.
+    if (scene.car >= 0) c.DrawPicture(d.OncomingX, d.OncomingY, d.OncomingPicture[scene.car]);
     // 5. Collision samples, after the road and the car, before the bonnet.
     RoadSamples out;
-    if (c) {
-        for (int i = 0; i < 3; ++i) out.rgb[i] = c->Pixel(kSampleX[i], kSampleY);
-    } else {
-        CollisionCache local;
-        CollisionCache& k = cache ? *cache : local;
-        // Verges and road. The strip of the horizon band lies on rows 280
-        // to 314 and never reaches the sample row.
-        if (!k.roadValid || k.roadA != a || k.roadB != b) {
-            k.roadRgb.fill(kCanvasInitialColor);
-            PaintSamples(road.leftVerge, kGrass, kGrass, k.roadRgb);
-            PaintSamples(road.rightVerge, kGrass, kGrass, k.roadRgb);
-            PaintSamples(road.road, kBlack, kBlack, k.roadRgb);
-            k.roadValid = true;
-            k.roadA = a;
-            k.roadB = b;
-        }
-        std::array<uint32_t, 3> rgb = k.roadRgb;
-        for (const Quad& q : dashes) PaintSamples(q, kBlack, kWhite, rgb);
-        if (car)
-            for (int i = 0; i < 3; ++i) {
-                uint32_t v;
-                if (raster::PictureCovers(*car, d.OncomingX, d.OncomingY, kSampleX[i], kSampleY, v))
-                    rgb[i] = v;
-            }
-        out.rgb = rgb;
-    }
-
+    for (int i = 0; i < 3; ++i) out.rgb[i] = c.Pixel(kSampleX[i], kSampleY);
     // 6. The bonnet; the brush stays red and the pen black.
-    if (c) {
-        c->SetBrush(kRed);
-        c->SetPen(kBlack);
-        c->Polygon(Vec(kBonnet));
+    c.SetBrush(kRed);
+    c.SetPen(kBlack);
+    c.Polygon(Vec(kBonnet));
+    return out;
+}
+
+RoadSamples DecideCollision(const Model& m, const RoadScene& scene, CollisionCache& k) {
+    const DisplayState& d = m.disp;
+    // Verges and road. The strip of the horizon band lies on rows 280 to 314
+    // and never reaches the sample row.
+    if (!k.roadValid || k.roadA != scene.headingError || k.roadB != scene.lateralOffset) {
+        k.roadRgb.fill(kCanvasInitialColor);
+        PaintSamples(scene.road.leftVerge, kGrass, kGrass, k.roadRgb);
+        PaintSamples(scene.road.rightVerge, kGrass, kGrass, k.roadRgb);
+        PaintSamples(scene.road.road, kBlack, kBlack, k.roadRgb);
+        k.roadValid = true;
+        k.roadA = scene.headingError;
+        k.roadB = scene.lateralOffset;
+    }
+    RoadSamples out;
+    out.rgb = k.roadRgb;
+    for (const Quad& q : scene.dashes) PaintSamples(q, kBlack, kWhite, out.rgb);
+    if (scene.car >= 0) {
+        const Picture& car = d.OncomingPicture[scene.car];
+        for (int i = 0; i < 3; ++i) {
+            uint32_t v;
+            if (raster::PictureCovers(car, d.OncomingX, d.OncomingY, kSampleX[i], kSampleY, v))
+                out.rgb[i] = v;
+        }
     }
     return out;
 }

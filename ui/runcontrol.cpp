@@ -92,8 +92,7 @@ void StartupSequence(Model& m, Frontend& f) {
     for (int i = 0; i < 4; ++i) m.disp.OncomingPicture[i] = LoadPicture(kOncoming[i], true);
 
     m.disp.CarModelName = CarModelNameOf(m.cfg.CarFolder);
-    m.disp.Title = std::string("Kravelo Ver 2.1    ") + Cp1252ToUtf8(m.cfg.Myname) +
-                   "   Bilmodell: " + Cp1252ToUtf8(m.disp.CarModelName) + kMakerLine + kMakerDate;
+    m.disp.Title = StartupTitle(m);
 }
 
 void Start(Model& m, Frontend& f) {
@@ -102,7 +101,7 @@ void Start(Model& m, Frontend& f) {
     // about a zero divisor again.
     InvalidateTables(m);
     m.sim.ZeroDivisorNoticed = false;
-    DrawStartBackground(m, f.canvas);
+    if (f.canvas) PaintStartBackground(m, *f.canvas);
     StaticDashboard(m, f);
     PrepareEngine(m);
     m.disp.Edit8Visible = true;
@@ -112,7 +111,9 @@ void Start(Model& m, Frontend& f) {
 void StaticDashboard(Model& m, Frontend& f) {
     // A finished run's result files are never replaced by header-only files.
     if (!RunEnded(m)) OpenResultFiles(m);
-    DrawStaticParts(m, f.canvas);
+    if (f.canvas) PaintStaticBackground(*f.canvas);
+    UpdateStaticParts(m);
+    if (f.canvas) PaintStaticParts(m, *f.canvas);
     m.sim.Paused = 1;
     AdvanceClock(m);
     m.sim.Paused = 0;
@@ -149,8 +150,11 @@ bool Timer1Timer(Model& m, Frontend& f) {
     SimulationStep(m);
     WriteStepRows(m);
 
-    DrawInstruments(m, f.canvas);
-    RoadSamples samples = DrawRoadView(m, f.canvas, f.collision.get());
+    UpdateInstruments(m);
+    if (f.canvas) PaintInstruments(m, *f.canvas);
+    const RoadScene scene = UpdateRoadView(m);
+    const RoadSamples samples =
+        f.canvas ? PaintRoadView(m, scene, *f.canvas) : DecideCollision(m, scene, *f.collision);
     for (uint32_t rgb : samples.rgb) {
         if (rgb == kGreen) ShowMessage(m, "Dikeskörning");
         if (rgb == kBlue) ShowMessage(m, "Krock");
@@ -226,7 +230,7 @@ void LoadMapCommand(Model& m, Frontend& f, const std::optional<std::string>& pat
     // A picture that cannot be read leaves the map empty; the name stays.
     m.disp.MapPicture = Picture{};
     m.disp.MapPicture = LoadPicture(m.cfg.Mussfil, false);
-    if (m.sim.StepCount > 1) DrawMapRedraw(m, f.canvas);
+    if (m.sim.StepCount > 1 && f.canvas) PaintMapRedraw(m, *f.canvas);
 }
 
 void KeyPress(Model& m, char c) {

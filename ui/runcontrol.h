@@ -14,8 +14,8 @@
 
 namespace kravelo {
 
-// What the run control draws on. With a null canvas nothing is drawn and the
-// collision pixels are decided by the collision cache.
+// What the run control draws on. With a null canvas nothing is painted and
+// the collision pixels are decided without one.
 struct Frontend {
     Canvas* canvas = nullptr;
     CollisionCachePtr collision = MakeCollisionCache();

@@ -10,8 +10,32 @@
 
 #include "sim/state.h"
 #include "ui/canvas.h"
+#include "ui/draw.h"
 
 namespace kravelo::test {
+
+// Each part of a frame's drawing as the run control does it: the update of
+// the display state, then the painting when there is a canvas (and without
+// one, the road view's collision pixels decided with a cache, a fresh one
+// when none is given).
+inline void DrawStartBackground(const Model& m, Canvas* c) {
+    if (c) PaintStartBackground(m, *c);
+}
+inline void DrawStaticParts(Model& m, Canvas* c) {
+    if (c) PaintStaticBackground(*c);
+    UpdateStaticParts(m);
+    if (c) PaintStaticParts(m, *c);
+}
+inline void DrawInstruments(Model& m, Canvas* c) {
+    UpdateInstruments(m);
+    if (c) PaintInstruments(m, *c);
+}
+inline RoadSamples DrawRoadView(Model& m, Canvas* c, CollisionCache* cache) {
+    const RoadScene scene = UpdateRoadView(m);
+    if (c) return PaintRoadView(m, scene, *c);
+    if (cache) return DecideCollision(m, scene, *cache);
+    return DecideCollision(m, scene, *MakeCollisionCache());
+}
 
 inline void EnsureGuiApp() {
     static int argc = 1;

@@ -14,7 +14,11 @@
 namespace kravelo {
 namespace {
 
+using test::DrawInstruments;
 using test::DrawModel;
+using test::DrawRoadView;
+using test::DrawStartBackground;
+using test::DrawStaticParts;
 using test::EnsureGuiApp;
 
 constexpr uint32_t kBlack = 0, kWhite = Rgb(255, 255, 255), kMagenta = Rgb(255, 0, 255),

@@ -14,7 +14,11 @@
 namespace kravelo {
 namespace {
 
+using test::DrawInstruments;
 using test::DrawModel;
+using test::DrawRoadView;
+using test::DrawStartBackground;
+using test::DrawStaticParts;
 using test::EnsureGuiApp;
 using test::SolidPicture;
 
