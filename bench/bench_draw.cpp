@@ -43,11 +43,11 @@ Model RunningModel() {
     s.LoopIndex = 100;
     s.KeyCommand = '.';
     s.Dt = 0.04;
-    s.TimeMode = 'D';
-    s.DriveMode = 'F';
-    s.SlopeMode = ' ';
+    s.TimeMode = TimeMode::Fixed;
+    s.DriveMode = DriveMode{'F'};
+    s.SlopeMode = SlopeMode::Cycle;
     s.SpareMode = ' ';
-    s.CycleType = 'T';
+    s.CycleType = CycleType::Time;
     s.GearMode = 20;
     s.Gear = 4;
     m.disp.OncomingArmed[0] = 2;

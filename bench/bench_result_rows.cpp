@@ -15,7 +15,7 @@ kravelo::Model RecordingModel(bool resultFile, bool complementary) {
     m.cfg.SaveFlags = {resultFile ? '1' : '0', complementary ? '1' : '0', '1', '1'};
     m.cfg.Tresultat = "/dev/null";
     m.cfg.Tresultatp = "/dev/null";
-    m.rec.ResultState = m.rec.ResultStateP = '-';
+    m.rec.ResultState = m.rec.ResultStateP = kravelo::ResultState::Closed;
     m.rec.FlushEveryRow = false;
     kravelo::SimState& s = m.sim;
     s.NominalVoltage = 120.0;

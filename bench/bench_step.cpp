@@ -23,13 +23,13 @@ void LoadSampleCar(Model& m) {
     m.cfg.ConstantsFileName = m.cfg.StartFolder + "/CONS.VAL";
     ReadConstants(m);
     m.cfg.SaveFlags = {'0', '0', '0', '0'};
-    m.sim.TimeMode = ' ';  // the cycle's time increments: no waiting on the clock
-    m.sim.DriveMode = ' ';
-    m.sim.CycleType = 'T';
+    m.sim.TimeMode = TimeMode::Cycle;  // the cycle's time increments: no waiting on the clock
+    m.sim.DriveMode = DriveMode::Cycle;
+    m.sim.CycleType = CycleType::Time;
     m.cfg.ConstantsChanged = 1;
     MapPointStage(m);
     m.cfg.ConstantsChanged = 0;
-    m.sim.RunState = 'G';
+    m.sim.RunState = RunState::Running;
 }
 
 void Frame(Model& m) {

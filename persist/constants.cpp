@@ -75,7 +75,7 @@ void ReadSettingLines(Model& m, LineFile& f) {
     // Program constants (lines 35 to 44).
     c.EndTime = NumberOrZero(f.Next());
     c.EndDistance = NumberOrZero(f.Next());
-    s.CycleType = UpperLetter(f.Next()) == 'T' ? 'T' : 'K';
+    s.CycleType = UpperLetter(f.Next()) == 'T' ? CycleType::Time : CycleType::Distance;
     std::string line38 = f.Next();
     if (!ParseNumber(line38, c.ProgramSpare4)) {
         char first = UpperLetter(line38);
@@ -103,10 +103,10 @@ void ReadSettingLines(Model& m, LineFile& f) {
     c.SpareStartValue10 = NumberOrZero(f.Next());
 
     // Modes (lines 55 to 58).
-    s.DriveMode = UpperLetter(f.Next());
-    s.TimeMode = UpperLetter(f.Next());
+    s.DriveMode = static_cast<DriveMode>(UpperLetter(f.Next()));
+    s.TimeMode = static_cast<TimeMode>(UpperLetter(f.Next()));
     s.Dt = NumberOrZero(f.Next());
-    s.GearMode = UpperLetter(f.Next()) == 'A' ? 20 : 10;
+    s.GearMode = UpperLetter(f.Next()) == 'A' ? kGearAutomatic : kGearManual;
 }
 
 // --------------------------------------------------------------- paths
@@ -246,7 +246,7 @@ void WriteConstants(Model& m) {
 
     w.Number(c.EndTime);
     w.Number(c.EndDistance);
-    w.Letter(s.CycleType);
+    w.Letter(Code(s.CycleType));
     w.Number(c.ProgramSpare4);
     int flagsLen = c.SaveFlagsLen < 0 ? 0 : c.SaveFlagsLen > 4 ? 4 : c.SaveFlagsLen;
     w.Line(std::string_view(c.SaveFlags.data(), static_cast<std::size_t>(flagsLen)));
@@ -263,10 +263,10 @@ void WriteConstants(Model& m) {
     w.Number(c.SpareStartValue9);
     w.Number(c.SpareStartValue10);
 
-    w.Letter(s.DriveMode);
-    w.Letter(s.TimeMode);
+    w.Letter(Code(s.DriveMode));
+    w.Letter(Code(s.TimeMode));
     w.Number(s.Dt);
-    w.Letter(s.GearMode == 20 ? 'A' : 'M');
+    w.Letter(s.GearMode == kGearAutomatic ? 'A' : 'M');
     w.Close();
 }
 

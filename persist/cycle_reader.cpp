@@ -29,7 +29,7 @@ void ReadCycleRow(Model& m, const std::string& fileName, double position) {
 
     CycleFile& f = *c.File;
     while (!f.AtEnd() && c.CycleRowAhead[0] < position) {
-        if (c.CycleRowInEffect[3] == 3.0) s.KeyCommand = ' ';
+        if (c.CycleRowInEffect[3] == kCodeDeclutch) s.KeyCommand = ' ';
         c.CycleRowInEffect = c.CycleRowAhead;
         ReadCycleNumbers(f, c.CycleRowAhead);
         s.RowStart = c.CycleRowInEffect[0];
@@ -39,13 +39,14 @@ void ReadCycleRow(Model& m, const std::string& fileName, double position) {
         s.RowDt = c.CycleRowInEffect[4];
         s.RowCurve = c.CycleRowInEffect[5];
         s.NextRowStart = c.CycleRowAhead[0];
-        if (s.RowMode == 3.0) s.KeyCommand = 'C';  // declutch and switch the engine off
+        if (s.RowMode == kCodeDeclutch) s.KeyCommand = 'C';  // declutch and switch the engine off
     }
 }
 
 void ResyncCycleReader(Model& m) {
     CycleReaderState& c = m.cyc;
-    const std::string name = Cut250(m.sim.CycleType == 'T' ? m.cfg.Ttidd : m.cfg.Tkarta);
+    const std::string name =
+        Cut250(m.sim.CycleType == CycleType::Time ? m.cfg.Ttidd : m.cfg.Tkarta);
     c.CycleOpenName = name;
     c.File.reset();
     try {

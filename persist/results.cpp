@@ -49,8 +49,8 @@ void CloseSlot(std::shared_ptr<ResultFile>& slot) {
 }
 
 // Creates (replacing) the file and writes its two header lines.
-void CreateResultFile(std::shared_ptr<ResultFile>& slot, char& state, const std::string& name,
-                      std::string_view heading) {
+void CreateResultFile(std::shared_ptr<ResultFile>& slot, ResultState& state,
+                      const std::string& name, std::string_view heading) {
     // A file still open from before goes first, so that none of its rows lands
     // in the new file.
     CloseSlot(slot);
@@ -59,7 +59,7 @@ void CreateResultFile(std::shared_ptr<ResultFile>& slot, char& state, const std:
     rf->Line(kDashes);
     rf->Flush();
     slot = std::move(rf);
-    state = 'K';
+    state = ResultState::Recording;
 }
 
 // The row is in the buffer: in the window it reaches the operating system now.
@@ -72,15 +72,16 @@ inline void RowDone(Model& m, ResultFile& f) {
 
 void OpenResultFiles(Model& m) {
     RecordingState& r = m.rec;
-    if (m.cfg.SaveFlags[0] == '1' && r.ResultState == '-')
+    if (m.cfg.SaveFlags[0] == '1' && r.ResultState == ResultState::Closed)
         CreateResultFile(r.Result, r.ResultState, m.cfg.Tresultat, kResultHeading);
-    if (m.cfg.SaveFlags[1] == '1' && r.ResultStateP == '-')
+    if (m.cfg.SaveFlags[1] == '1' && r.ResultStateP == ResultState::Closed)
         CreateResultFile(r.ResultP, r.ResultStateP, m.cfg.Tresultatp, kResultPHeading);
 }
 
 void WriteResultRow(Model& m) {
     RecordingState& r = m.rec;
-    if (r.ResultState != 'K' || !r.Result) return;  // a state 'K' without a file writes nothing
+    if (r.ResultState != ResultState::Recording || !r.Result)
+        return;  // a state 'K' without a file writes nothing
     const SimState& s = m.sim;
     const HeldValues& h = m.held;
     const double energy = r.ResultEnergy + s.EngineCurrent * s.NominalVoltage * s.Dt;
@@ -109,7 +110,7 @@ void WriteResultRow(Model& m) {
 
 void WriteResultRowP(Model& m) {
     RecordingState& r = m.rec;
-    if (r.ResultStateP != 'K' || !r.ResultP) return;
+    if (r.ResultStateP != ResultState::Recording || !r.ResultP) return;
     const SimState& s = m.sim;
     const HeldValues& h = m.held;
     // Brake power of the step in kW: brake force times the distance this
@@ -136,17 +137,18 @@ void WriteResultRowP(Model& m) {
 }
 
 void WriteStepRows(Model& m) {
-    if (m.cfg.SaveFlags[0] == '1' && m.rec.ResultState == 'K') WriteResultRow(m);
-    if (m.cfg.SaveFlags[1] == '1' && m.rec.ResultStateP == 'K') WriteResultRowP(m);
+    if (m.cfg.SaveFlags[0] == '1' && m.rec.ResultState == ResultState::Recording) WriteResultRow(m);
+    if (m.cfg.SaveFlags[1] == '1' && m.rec.ResultStateP == ResultState::Recording)
+        WriteResultRowP(m);
 }
 
 void CloseResultFile(Model& m) {
-    if (m.rec.ResultState == 'K') m.rec.ResultState = '-';
+    if (m.rec.ResultState == ResultState::Recording) m.rec.ResultState = ResultState::Closed;
     CloseSlot(m.rec.Result);
 }
 
 void CloseResultFileP(Model& m) {
-    if (m.rec.ResultStateP == 'K') m.rec.ResultStateP = '-';
+    if (m.rec.ResultStateP == ResultState::Recording) m.rec.ResultStateP = ResultState::Closed;
     CloseSlot(m.rec.ResultP);
 }
 

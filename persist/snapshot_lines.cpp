@@ -14,6 +14,13 @@ namespace {
           FieldRef(Ref<T>([](Model& m, int) -> T& { return m.owner.name; }))}
 #define TEXT(owner, name) ONE(Text, std::string, owner, name)
 #define CHR(owner, name) ONE(Char, char, owner, name)
+// A code stored as its character (sim/codes.h); a character may stand for
+// any object, so the line reads and writes the code's byte.
+#define CODE(owner, name)                                                            \
+    Field{#name, Kind::Char, 1, FieldRef(Ref<char>([](Model& m, int) -> char& {      \
+              static_assert(sizeof m.owner.name == 1);                               \
+              return reinterpret_cast<char&>(m.owner.name);                          \
+          }))}
 #define INT(owner, name) ONE(Int, int32_t, owner, name)
 #define BYTE(owner, name) ONE(Byte, uint8_t, owner, name)
 #define REAL(owner, name) ONE(Real, double, owner, name)
@@ -52,7 +59,7 @@ constexpr Field kFields[] = {
     HINT(1), HINT(2), HINT(3), HINT(4), HINT(5), HINT(6), HINT(7),
     REAL(rec, ResultEnergy), HREAL(2), HREAL(3), HREAL(4),
     HTEXT(1), HTEXT(2),
-    CHR(sim, RunState),
+    CODE(sim, RunState),
     REAL(cfg, ProgramSpare4),
     Field{"SaveFlags", Kind::SaveFlags, 1, FieldRef()},
     INT(sim, StepCount),
@@ -72,8 +79,8 @@ constexpr Field kFields[] = {
     HREAL(12), HREAL(13), REAL(cfg, CarSpare8),
     // 56-80
     INT(sim, ModeCode), INT(sim, PrevModeCode), HINT(8),
-    CHR(sim, DriveMode), CHR(sim, SlopeMode), CHR(sim, TimeMode), CHR(sim, SpareMode),
-    CHR(sim, CycleType), CHR(held, HeldChar2),
+    CODE(sim, DriveMode), CODE(sim, SlopeMode), CODE(sim, TimeMode), CHR(sim, SpareMode),
+    CODE(sim, CycleType), CHR(held, HeldChar2),
     INT(sim, CruiseSteps), INT(sim, BrakeSteps),
     Field{"HeldInt9", Kind::Word, 1,
           FieldRef(Ref<int32_t>([](Model& m, int) -> int32_t& { return m.held.HeldInt[9]; }))},
@@ -88,7 +95,7 @@ constexpr Field kFields[] = {
     TEXT(cfg, Tkarta), TEXT(cfg, SpareFile1), TEXT(cfg, Tforb), TEXT(cfg, SpareFile2),
     TEXT(cfg, Tford), TEXT(cfg, SpareFile4), TEXT(cfg, SpareFile3), TEXT(cfg, Tvx),
     TEXT(cfg, Tresultat), TEXT(cfg, Tresultatp),
-    CHR(rec, ResultState), CHR(rec, ResultStateP),
+    CODE(rec, ResultState), CODE(rec, ResultStateP),
     HTEXT(3),
     TEXT(cfg, SaveFileName),
     // 99-134

@@ -72,9 +72,9 @@ void AdvanceClock(Model& m) {
     // The first call of a run measures from now, not from midnight.
     if (s.SimTime < 1 && s.ClockPrev < 1) s.ClockPrev = s.ClockNow;
 
-    if (s.TimeMode != 'D') {
+    if (s.TimeMode != TimeMode::Fixed) {
         s.Dt = s.CycleDt;
-        if (s.TimeMode == 'R' || s.CycleDt < 0) {
+        if (s.TimeMode == TimeMode::RealTime || s.CycleDt < 0) {
             // A held run resumes with a step of exactly one second.
             if (s.Paused == 1) s.ClockPrev = s.ClockNow - 1;
             AllowForMidnight(s);
@@ -85,7 +85,7 @@ void AdvanceClock(Model& m) {
     s.ClockPrev = s.ClockNow;
 
     // The clocks move by the step as it stands, before the floor below.
-    if (s.RunState == 'G') {
+    if (s.RunState == RunState::Running) {
         s.SimTime = s.SimTime + s.Dt;
         s.CycleTime = s.CycleTime + s.Dt;
     }

@@ -12,20 +12,16 @@
 namespace kravelo {
 namespace {
 
-bool OneOf(char c, std::string_view set) {
-    return set.find(c) != std::string_view::npos;
-}
-
 // What differs between following the distance cycle and the time cycle.
 struct CycleBranch {
-    bool distance;                    // the distance cycle ("map")
-    const std::string& file;          // Tkarta or Ttidd
-    double& position;                 // MapDistance or CycleTime
-    double& mark;                     // MapDistanceMark or CycleTimeMark
-    double fallback;                  // TotalDistance or SimTime
-    std::string_view driveModesKept;  // DriveMode values that keep CycleSpeedDemand
-    std::string_view timeModesKept;   // TimeMode values that keep CycleDt
-    char otherType;                   // the cycle type a code 20 switches to
+    bool distance;                                    // the distance cycle ("map")
+    const std::string& file;                          // Tkarta or Ttidd
+    double& position;                                 // MapDistance or CycleTime
+    double& mark;                                     // MapDistanceMark or CycleTimeMark
+    double fallback;                                  // TotalDistance or SimTime
+    std::initializer_list<DriveMode> driveModesKept;  // modes that keep CycleSpeedDemand
+    std::initializer_list<TimeMode> timeModesKept;    // modes that keep CycleDt
+    CycleType otherType;                              // the cycle type a code 20 switches to
     const std::string& otherFile;
     const double& otherPosition;
 };
@@ -64,26 +60,27 @@ void FollowCycle(Model& m, const CycleBranch& b) {
     s.CycleRowStartShown = s.RowStart;
     s.CycleRowSpeedShown = s.RowSpeed;
     // Speed and slope are taken with the previous step's mode code.
-    if (!OneOf(s.DriveMode, b.driveModesKept) && s.ModeCode != 21) s.CycleSpeedDemand = s.RowSpeed;
-    if (s.SlopeMode != 'L' && s.SlopeMode != 'l' && s.ModeCode != 21) s.CycleSlope = s.RowSlope;
+    if (!OneOf(s.DriveMode, b.driveModesKept) && s.ModeCode != kCodeHold)
+        s.CycleSpeedDemand = s.RowSpeed;
+    if (!KeysSetSlope(s.SlopeMode) && s.ModeCode != kCodeHold) s.CycleSlope = s.RowSlope;
     if (s.SimTime >= s.HoldUntil && s.RowMode < 999) s.CycleModeValue = s.RowMode;
     s.ModeCode = RoundI32(s.CycleModeValue);
     if (s.RowMode > 999) SetMarks(s);
-    if (!OneOf(s.TimeMode, b.timeModesKept) && s.ModeCode != 21 && s.ModeCode != 15)
+    if (!OneOf(s.TimeMode, b.timeModesKept) && s.ModeCode != kCodeHold && s.ModeCode != kCodeJump)
         s.CycleDt = s.RowDt;
 
     if (s.ModeCode == s.PrevModeCode) return;
     switch (s.ModeCode) {
-        case 10:
+        case kCodeMarkPosition:
             b.mark = s.CycleRowStartShown;
             break;
-        case 11:
+        case kCodeReturn:
             b.position = RoundI32(s.RowDt) == 11 ? b.mark : b.fallback;
             break;
-        case 15:
+        case kCodeJump:
             b.position = s.RowDt;
             break;
-        case 20:
+        case kCodeSwitchCycle:
             // Switch to the other cycle and read it from its first row up to
             // its own position.
             s.CycleType = b.otherType;
@@ -101,12 +98,16 @@ void FollowCycle(Model& m, const CycleBranch& b) {
 // Actions of a mode code, once, in the step in which the code takes effect.
 void ModeActions(SimState& s) {
     if (s.ModeCode == s.PrevModeCode) return;
-    if (s.ModeCode == 21) s.HoldUntil = s.RowDt + s.SimTime;
-    if (s.PrevModeCode != 21) s.SavedTargetSpeed = s.TargetSpeed;
-    if (s.ModeCode == 30 && (s.DriveMode == 'J' || s.DriveMode == 'W')) s.DriveMode = ' ';
-    if (s.ModeCode == 31 && (s.DriveMode == ' ' || s.DriveMode == 'W')) s.DriveMode = 'J';
-    if (s.ModeCode == 32 && (s.DriveMode == ' ' || s.DriveMode == 'J')) s.DriveMode = 'W';
-    if (s.ModeCode == 60) s.SpecialFlag = 's';
+    using enum DriveMode;
+    if (s.ModeCode == kCodeHold) s.HoldUntil = s.RowDt + s.SimTime;
+    if (s.PrevModeCode != kCodeHold) s.SavedTargetSpeed = s.TargetSpeed;
+    if (s.ModeCode == kCodeDriveByCycle && OneOf(s.DriveMode, {CycleThrottle, CyclePower}))
+        s.DriveMode = Cycle;
+    if (s.ModeCode == kCodeCycleThrottle && OneOf(s.DriveMode, {Cycle, CyclePower}))
+        s.DriveMode = CycleThrottle;
+    if (s.ModeCode == kCodeCyclePower && OneOf(s.DriveMode, {Cycle, CycleThrottle}))
+        s.DriveMode = CyclePower;
+    if (s.ModeCode == kCodeSpecial) s.SpecialFlag = 's';
     // Codes 35 to 45 tune the cruise control, 46 to 54 its braking.
     const double group = RoundEven(s.ModeCode / 10.0);
     if (group == 4) {
@@ -122,12 +123,15 @@ void ModeActions(SimState& s) {
 // Gear codes act in every step of their row, unless the driver or the
 // cycle's throttle column controls the engine.
 void GearCodes(SimState& s) {
-    if (OneOf(s.DriveMode, "<>IJPW")) return;
-    if (s.ModeCode > 100 && s.ModeCode < 119) {
-        s.GearMode = 10;
+    using enum DriveMode;
+    if (OneOf(s.DriveMode,
+              {TargetDown, TargetUp, KeyThrottle, CycleThrottle, KeyPower, CyclePower}))
+        return;
+    if (s.ModeCode >= kCodeFirstGear && s.ModeCode <= kCodeLastGear) {
+        s.GearMode = kGearManual;
         s.Gear = static_cast<uint8_t>(s.ModeCode - 100);
     }
-    if (s.ModeCode == 120) s.GearMode = 20;
+    if (s.ModeCode == kCodeAutomaticGears) s.GearMode = kGearAutomatic;
 }
 
 }  // namespace
@@ -142,20 +146,38 @@ void CycleStage(Model& m) {
     s.MaxDemandCurrentInUse =
         s.GearStageRan == '+' ? m.cfg.AltMaxDemandCurrent : m.cfg.MaxDemandCurrent;
 
-    if (s.CycleType == 'K')
-        FollowCycle(m, {true, m.cfg.Tkarta, s.MapDistance, s.MapDistanceMark, s.TotalDistance,
-                        "<>IP", "D", 'T', m.cfg.Ttidd, s.CycleTime});
+    using enum DriveMode;
+    if (s.CycleType == CycleType::Distance)
+        FollowCycle(m, {true,
+                        m.cfg.Tkarta,
+                        s.MapDistance,
+                        s.MapDistanceMark,
+                        s.TotalDistance,
+                        {TargetDown, TargetUp, KeyThrottle, KeyPower},
+                        {TimeMode::Fixed},
+                        CycleType::Time,
+                        m.cfg.Ttidd,
+                        s.CycleTime});
     // Tested after the distance branch: a switch to the time cycle made there
     // goes on here in the same step.
-    if (s.CycleType == 'T')
-        FollowCycle(m, {false, m.cfg.Ttidd, s.CycleTime, s.CycleTimeMark, s.SimTime, "<>IP", "DR",
-                        'K', m.cfg.Tkarta, s.MapDistance});
+    if (s.CycleType == CycleType::Time)
+        FollowCycle(m, {false,
+                        m.cfg.Ttidd,
+                        s.CycleTime,
+                        s.CycleTimeMark,
+                        s.SimTime,
+                        {TargetDown, TargetUp, KeyThrottle, KeyPower},
+                        {TimeMode::Fixed, TimeMode::RealTime},
+                        CycleType::Distance,
+                        m.cfg.Tkarta,
+                        s.MapDistance});
 
     ModeActions(s);
     GearCodes(s);
     FollowRoadCurves(m);
     s.PrevCycleCurve = s.RowCurve;
-    if (s.ModeCode == 21 && s.SimTime >= s.HoldUntil) s.CycleSpeedDemand = s.SavedTargetSpeed;
+    if (s.ModeCode == kCodeHold && s.SimTime >= s.HoldUntil)
+        s.CycleSpeedDemand = s.SavedTargetSpeed;
     if (s.KeyCommand == 's') s.SpecialFlag = 's';
     // Every mode action runs once, in the step in which its code takes effect.
     s.PrevModeCode = s.ModeCode;

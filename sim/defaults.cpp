@@ -43,15 +43,15 @@ void DefaultSettings(Settings& c, double fuelTankVolume, SimState& s) {
     s.SpareStartValue = 0.01;
     s.FuelLeft = fuelTankVolume;
     s.Speed = 0;
-    s.DriveMode = ' ';
-    s.TimeMode = ' ';
+    s.DriveMode = DriveMode::Cycle;
+    s.TimeMode = TimeMode::Cycle;
     s.Dt = 1.0;
-    s.GearMode = 20;
+    s.GearMode = kGearAutomatic;
 }
 
 void DefaultState(SimState& s) {
     // Run control.
-    s.RunState = 'S';
+    s.RunState = RunState::DashboardDue;
     s.StepCount = 0;
     s.KeyCommand = ' ';
     s.Paused = 0;
@@ -93,7 +93,7 @@ void DefaultState(SimState& s) {
 
     // Road and steering.
     s.Slope = 0;
-    s.SlopeMode = ' ';
+    s.SlopeMode = SlopeMode::Cycle;
     s.SteeringPos = 0;
     s.RoadHeading = 0;
     s.RoadHeadingInt = 0;
@@ -103,7 +103,7 @@ void DefaultState(SimState& s) {
     s.PrevCycleCurve = 0;
 
     // Driver demand and brake.
-    s.SavedDriveMode = 0;
+    s.SavedDriveMode = DriveMode{};
     s.WheelPower = 0;
     s.DemandCurrent = 0;
     s.NominalVoltage = 120.0;

@@ -14,10 +14,6 @@ bool OneOf(char c, std::string_view set) {
     return set.find(c) != std::string_view::npos;
 }
 
-// Modes in which the driver, the mouse or the cycle's column 2 sets the power
-// directly: no cruise control and no cruise brake.
-constexpr std::string_view kDirectModes = "IJMPWY";
-
 // The commands of the key set: throttle, cruise target, brake and quit.
 void KeySetCommand(Model& m) {
     SimState& s = m.sim;
@@ -25,7 +21,7 @@ void KeySetCommand(Model& m) {
     const char key = s.KeyCommand;
 
     s.SavedDriveMode = s.DriveMode;
-    if (key != '0') s.DriveMode = UpCase(key);
+    if (key != '0') s.DriveMode = static_cast<DriveMode>(UpCase(key));
 
     if (key == '>') s.TargetSpeed = s.TargetSpeed + 1;
     if (key == '<') s.TargetSpeed = s.TargetSpeed - 1;
@@ -57,7 +53,7 @@ void KeySetCommand(Model& m) {
     if (key == '0') s.WheelPower = 0.5;
     s.DemandCurrent = Div(m, s.WheelPower, s.NominalVoltage, "NominalVoltage");
     // "Q" and "q" leave the mode as it was.
-    if (s.DriveMode == 'Q') s.DriveMode = s.SavedDriveMode;
+    if (s.DriveMode == DriveMode::Quit) s.DriveMode = s.SavedDriveMode;
 }
 
 // Mouse driving: above y = 125 the pointer height is the power demand (full
@@ -108,27 +104,29 @@ void FirstCommands(Model& m) {
     if (UpCase(s.KeyCommand) == 'Q') m.cfg.EndTime = s.SimTime - 1;
     if (s.KeyCommand == '8') s.KeyCommand = 'I';
     if (s.KeyCommand == '2') s.KeyCommand = 'i';
-    if (s.StepCount > 2 && s.KeyCommand == ' ') s.DriveMode = ' ';
-    if (UpCase(s.KeyCommand) == 'M') s.DriveMode = 'M';
+    if (s.StepCount > 2 && s.KeyCommand == ' ') s.DriveMode = DriveMode::Cycle;
+    if (UpCase(s.KeyCommand) == 'M') s.DriveMode = DriveMode::Mouse;
 }
 
 void DemandStage(Model& m) {
     SimState& s = m.sim;
     s.SpeedBlend = 1.0;
     if (OneOf(s.KeyCommand, "0<>IPQipq")) KeySetCommand(m);
-    if (OneOf(UpCase(s.KeyCommand), "FKT")) s.DriveMode = ' ';
-    if (s.DriveMode == 'M') MouseDriving(m);
-    if (!OneOf(s.DriveMode, "<>JW")) s.TargetSpeed = s.CycleSpeedDemand;
-    if (OneOf(s.DriveMode, "IJPW")) {
+    using enum DriveMode;
+    if (OneOf(UpCase(s.KeyCommand), "FKT")) s.DriveMode = Cycle;
+    if (s.DriveMode == Mouse) MouseDriving(m);
+    if (!OneOf(s.DriveMode, {TargetDown, TargetUp, CycleThrottle, CyclePower}))
+        s.TargetSpeed = s.CycleSpeedDemand;
+    if (OneOf(s.DriveMode, {KeyThrottle, CycleThrottle, KeyPower, CyclePower})) {
         s.TargetSpeed = 0;
-        if (s.DriveMode == 'J') s.DemandCurrent = s.CycleSpeedDemand;
-        if (s.DriveMode == 'W') s.WheelPower = 1000 * s.CycleSpeedDemand;
-        if (s.DriveMode == 'P' || s.DriveMode == 'W')
+        if (s.DriveMode == CycleThrottle) s.DemandCurrent = s.CycleSpeedDemand;
+        if (s.DriveMode == CyclePower) s.WheelPower = 1000 * s.CycleSpeedDemand;
+        if (s.DriveMode == KeyPower || s.DriveMode == CyclePower)
             s.DemandCurrent = Div(m, s.WheelPower, s.NominalVoltage, "NominalVoltage");
-        if (s.DriveMode == 'I' || s.DriveMode == 'J')
+        if (s.DriveMode == KeyThrottle || s.DriveMode == CycleThrottle)
             s.WheelPower = s.NominalVoltage * s.DemandCurrent;
     }
-    if (!OneOf(s.DriveMode, kDirectModes)) CruiseControl(m);
+    if (!SetsPowerDirectly(s.DriveMode)) CruiseControl(m);
     const double maxPower = s.NominalVoltage * m.cfg.MaxDemandCurrent;
     if (s.WheelPower > maxPower) s.WheelPower = maxPower;
     s.DemandCurrent = Div(m, s.WheelPower, s.NominalVoltage, "NominalVoltage");
@@ -140,7 +138,7 @@ void BrakeStage(Model& m) {
     const auto key = static_cast<unsigned char>(s.KeyCommand);
     if (key >= 0x31 && key <= 0x7A) s.BrakeForce = 0;
     if (s.KeyCommand == '0') s.BrakeForce = s.BrakeForce + maxBrake / 10.0;
-    if (!OneOf(s.DriveMode, kDirectModes)) {
+    if (!SetsPowerDirectly(s.DriveMode)) {
         // Cruise brake: slow down to TargetSpeed within BrakeSteps steps.
         s.BrakeForce = 0;
         if (s.Speed > 1.1 * s.TargetSpeed)

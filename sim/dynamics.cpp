@@ -8,15 +8,15 @@ void SlopeStage(Model& m) {
     SimState& s = m.sim;
     // The driver's keys move the slope in steps of 0.5 within -40 to 40 %.
     if (s.KeyCommand == 'L' || s.KeyCommand == 'l') {
-        s.SlopeMode = 'L';
+        s.SlopeMode = SlopeMode::Keys;
         if (s.KeyCommand == 'L' && s.Slope < 40.0) s.Slope = s.Slope + 0.5;
         if (s.KeyCommand == 'l' && s.Slope > -40.0) s.Slope = s.Slope - 0.5;
     }
     // "F", "K" or "T" gives the slope back to the cycle.
     const char key = UpCase(s.KeyCommand);
-    if (key == 'F' || key == 'K' || key == 'T') s.SlopeMode = ' ';
+    if (key == 'F' || key == 'K' || key == 'T') s.SlopeMode = SlopeMode::Cycle;
     // A cycle slope of 100 or more leaves the slope as it is.
-    if (s.SlopeMode != 'L' && s.SlopeMode != 'l' && s.CycleSlope < 100.0) s.Slope = s.CycleSlope;
+    if (!KeysSetSlope(s.SlopeMode) && s.CycleSlope < 100.0) s.Slope = s.CycleSlope;
 }
 
 // The vehicle table gives the resistance of a reference car; its air part is
@@ -51,9 +51,8 @@ void DynamicsStage(Model& m) {
         Div(m, traction - s.ResistanceForce - s.BrakeForce, c.VehicleMass, "VehicleMass") * s.Dt;
 
     // The speed cap of the cruise modes.
-    const char d = s.DriveMode;
-    const bool throttleMode = d == 'I' || d == 'J' || d == 'M' || d == 'P' || d == 'W' || d == 'Y';
-    if (!throttleMode && s.Speed > 1.2 * s.TargetSpeed) s.Speed = 1.2 * s.TargetSpeed;
+    if (!SetsPowerDirectly(s.DriveMode) && s.Speed > 1.2 * s.TargetSpeed)
+        s.Speed = 1.2 * s.TargetSpeed;
     // The car never stops completely (creep).
     if (s.Speed < 0.001) s.Speed = 0.001;
 

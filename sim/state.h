@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/car.h"
+#include "sim/codes.h"
 
 namespace kravelo {
 
@@ -81,7 +82,7 @@ struct Settings {
 // ---------------------------------------------------------- simulation state
 struct SimState {
     // Run control.
-    char RunState = 0;               // 'S' before the first step of a run, 'G' from then on
+    kravelo::RunState RunState{};    // 'S' before the first step of a run, 'G' from then on
     int32_t StepCount = 0;           // steps started so far
     char KeyCommand = 0;             // last command character; '.' = consumed
     uint8_t Paused = 0;              // 1 while the user interface holds the run
@@ -104,7 +105,7 @@ struct SimState {
     double SavedTargetSpeed = 0;  // m/s
 
     // Drive cycle.
-    char CycleType = 0;  // 'T' time cycle, 'K' distance cycle
+    kravelo::CycleType CycleType{};  // 'T' time cycle, 'K' distance cycle
     double RowStart = 0, RowSpeed = 0, RowSlope = 0, RowMode = 0, RowDt = 0, RowCurve = 0;
     double NextRowStart = 0;
     double CycleRowStartShown = 0;
@@ -121,8 +122,8 @@ struct SimState {
     char SpecialFlag = 0;
 
     // Road and steering.
-    double Slope = 0;    // %, positive uphill
-    char SlopeMode = 0;  // 'L' keys set the slope, ' ' the cycle
+    double Slope = 0;                // %, positive uphill
+    kravelo::SlopeMode SlopeMode{};  // 'L' keys set the slope, ' ' the cycle
     int32_t SteeringPos = 0;
     double RoadHeading = 0;
     int32_t RoadHeadingInt = 0;
@@ -132,9 +133,9 @@ struct SimState {
     double PrevCycleCurve = 0;
 
     // Driver demand and brake.
-    char DriveMode = 0;
-    char SavedDriveMode = 0;
-    char TimeMode = 0;  // 'D' fixed, 'R' real time, other: the cycle
+    kravelo::DriveMode DriveMode{};
+    kravelo::DriveMode SavedDriveMode{};
+    kravelo::TimeMode TimeMode{};  // 'D' fixed, 'R' real time, other: the cycle
     char SpareMode = 0;
     double WheelPower = 0;         // W
     double DemandCurrent = 0;      // WheelPower / NominalVoltage
@@ -200,8 +201,8 @@ struct CycleReaderState {
 
 // -------------------------------------------------------------- recording
 struct RecordingState {
-    char ResultState = 0;  // '-' not recording, 'K' open and recording
-    char ResultStateP = 0;
+    kravelo::ResultState ResultState{};  // '-' not recording, 'K' open and recording
+    kravelo::ResultState ResultStateP{};
     double ResultEnergy = 0;
     std::shared_ptr<ResultFile> Result, ResultP;
     bool FlushEveryRow = true;  // the window: every row reaches the disk in its frame

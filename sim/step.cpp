@@ -10,7 +10,7 @@
 namespace kravelo {
 
 bool RunEnded(const Model& m) {
-    return m.sim.ModeCode == 100 || m.sim.SimTime >= m.cfg.EndTime ||
+    return m.sim.ModeCode == kCodeEnd || m.sim.SimTime >= m.cfg.EndTime ||
            m.sim.TotalDistance >= m.cfg.EndDistance;
 }
 

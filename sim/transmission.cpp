@@ -33,34 +33,34 @@ void TransmissionStage(Model& m) {
     }
 
     // Shift commands: "G" up, "g" down. A manual mode that meets no command
-    // settles at 0 and only clamps the gear.
-    int r = 0;
+    // settles at Held and only clamps the gear.
+    int32_t r = kGearHeld;
     if (s.KeyCommand == 'G') {
-        r = 2;
-        s.GearMode = 10;
+        r = kGearShiftUp;
+        s.GearMode = kGearManual;
     }
     if (s.KeyCommand == 'g') {
-        r = 1;
-        s.GearMode = 10;
+        r = kGearShiftDown;
+        s.GearMode = kGearManual;
     }
-    if (r == 0 && s.GearMode == 20) r = 20;
+    if (r == kGearHeld && s.GearMode == kGearAutomatic) r = kGearAutomatic;
     if (s.GearMode != r) {
         s.GearMode = r;
         int gear = s.Gear;
-        if (r == 1) gear = gear - 1;
-        if (r == 2) gear = gear + 1;
+        if (r == kGearShiftDown) gear = gear - 1;
+        if (r == kGearShiftUp) gear = gear + 1;
         if (gear < 1) gear = 1;
         if (gear > 10) gear = 10;
         s.Gear = static_cast<uint8_t>(gear);
     }
     // "A" returns to automatic mode; the command is used up.
     if (UpCase(s.KeyCommand) == 'A') {
-        s.GearMode = 20;
+        s.GearMode = kGearAutomatic;
         s.KeyCommand = '.';
     }
 
     // Automatic choice: at most one gear change per step; a downshift wins.
-    if (s.GearMode == 20) {
+    if (s.GearMode == kGearAutomatic) {
         const int g = GearIndex(s.Gear);
         if (s.Speed > s.UpshiftSpeed[g] && g < 10) s.Gear = static_cast<uint8_t>(g + 1);
         if (s.DownshiftSpeed[g] > s.Speed && g > 1) s.Gear = static_cast<uint8_t>(g - 1);

@@ -127,7 +127,7 @@ void UpdateInstruments(Model& m) {
     DisplayState& d = m.disp;
     const Settings& cfg = m.cfg;
 
-    s.TimeMode = UpCase(s.TimeMode);
+    s.TimeMode = static_cast<TimeMode>(UpCase(Code(s.TimeMode)));
     // The divisors of the quotients the instruments show; a zero one is told once.
     CheckDivisor(m, s.Dt, "Dt");
     // Fuel used (tank minus what is left) in cl per mil; unchanged while no
@@ -166,17 +166,17 @@ void PaintInstruments(const Model& m, Canvas& c) {
     c.Text(50, 0, OneDecimalText(Quotient(s.Speed - s.PrevSpeed, s.Dt), sep));
     c.Text(100, 0, "vx :");
     c.Text(140, 0, IntText(s.Gear));
-    c.Text(330, 0, Letter(s.DriveMode));
-    c.Text(340, 0, Letter(s.SlopeMode));
-    c.Text(350, 0, Letter(s.TimeMode));
-    if (s.TimeMode == ' ') {
+    c.Text(330, 0, Letter(Code(s.DriveMode)));
+    c.Text(340, 0, Letter(Code(s.SlopeMode)));
+    c.Text(350, 0, Letter(Code(s.TimeMode)));
+    if (s.TimeMode == TimeMode::Cycle) {
         if (s.CycleDt > 0) c.Text(350, 0, "d");
         if (s.CycleDt < 0) c.Text(350, 0, "r");
     }
     c.Text(360, 0, Letter(s.SpareMode));
-    c.Text(390, 0, Letter(s.CycleType));
+    c.Text(390, 0, Letter(Code(s.CycleType)));
     if (s.KeyCommand != '.') c.Text(410, 0, Letter(s.KeyCommand));
-    if (s.GearMode < 15) c.Text(370, 0, "Mv");
+    if (IsManualGearMode(s.GearMode)) c.Text(370, 0, "Mv");
     if (s.GearMode > 15) c.Text(370, 0, "Av");
     c.Text(210, 0, "Dt :");
     c.Text(250, 0, OneDecimalText(s.Dt, sep));

@@ -78,8 +78,8 @@ void StartupSequence(Model& m, Frontend& f) {
 
     m.cfg.StartFolder = Cut250(CurrentFolder());
     InitDefaults(m);
-    m.rec.ResultState = '-';
-    m.rec.ResultStateP = '-';
+    m.rec.ResultState = ResultState::Closed;
+    m.rec.ResultStateP = ResultState::Closed;
     m.cfg.ConstantsFileName = "CONS.VAL";
     ReadConstants(m);
     m.cfg.ConstantsLoadedMark = "K";
@@ -131,12 +131,12 @@ void StopStart(Model& m, Frontend& f) {
 
 bool Timer1Timer(Model& m, Frontend& f) {
     const bool ended = RunEnded(m);
-    if (ended && m.rec.ResultState == 'K') {
-        m.rec.ResultState = '-';
+    if (ended && m.rec.ResultState == ResultState::Recording) {
+        m.rec.ResultState = ResultState::Closed;
         CloseResultFile(m);
     }
-    if (ended && m.rec.ResultStateP == 'K') {
-        m.rec.ResultStateP = '-';
+    if (ended && m.rec.ResultStateP == ResultState::Recording) {
+        m.rec.ResultStateP = ResultState::Closed;
         CloseResultFileP(m);
     }
     if (ended) return false;
@@ -144,9 +144,9 @@ bool Timer1Timer(Model& m, Frontend& f) {
     // The counter wraps like the 32-bit integer it is; a wrapped counter
     // starts the run's static dashboard again.
     m.sim.StepCount = static_cast<int32_t>(static_cast<uint32_t>(m.sim.StepCount) + 1u);
-    if (m.sim.StepCount < 1) m.sim.RunState = 'S';
-    if (m.sim.RunState == 'S') StaticDashboard(m, f);
-    m.sim.RunState = 'G';
+    if (m.sim.StepCount < 1) m.sim.RunState = RunState::DashboardDue;
+    if (m.sim.RunState == RunState::DashboardDue) StaticDashboard(m, f);
+    m.sim.RunState = RunState::Running;
     SimulationStep(m);
     WriteStepRows(m);
 
@@ -204,7 +204,7 @@ void LoadSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>
         StaticDashboard(m, f);
         m.disp.TimerEnabled = true;
     } else {
-        m.sim.RunState = 'S';
+        m.sim.RunState = RunState::DashboardDue;
     }
 }
 
@@ -243,7 +243,8 @@ void MouseMove(Model& m, int x, int y) {
 }
 
 bool RealTimeFrames(const Model& m) {
-    return m.sim.TimeMode != 'D' && (m.sim.TimeMode == 'R' || m.sim.CycleDt < 0);
+    return m.sim.TimeMode != TimeMode::Fixed &&
+           (m.sim.TimeMode == TimeMode::RealTime || m.sim.CycleDt < 0);
 }
 
 }  // namespace kravelo

@@ -53,6 +53,10 @@ struct Column {
     {                                                                          \
 #field, [](std::string & o, const Model& m) { Int(o, m.owner.field); } \
     }
+#define KR_CODE(owner, field)                                                         \
+    {                                                                                 \
+#field, [](std::string & o, const Model& m) { Char(o, Code(m.owner.field)); } \
+    }
 #define KR_CHAR(owner, field)                                                   \
     {                                                                           \
 #field, [](std::string & o, const Model& m) { Char(o, m.owner.field); } \
@@ -74,10 +78,10 @@ const Column kColumns[] = {
     KR_REAL(sim, CycleDt),
     KR_INT(sim, ModeCode),
     KR_INT(sim, PrevModeCode),
-    KR_CHAR(sim, CycleType),
-    KR_CHAR(sim, DriveMode),
-    KR_CHAR(sim, SlopeMode),
-    KR_CHAR(sim, TimeMode),
+    KR_CODE(sim, CycleType),
+    KR_CODE(sim, DriveMode),
+    KR_CODE(sim, SlopeMode),
+    KR_CODE(sim, TimeMode),
     KR_REAL(sim, Slope),
     KR_INT(sim, Gear),
     KR_INT(sim, GearMode),

@@ -76,7 +76,7 @@ std::map<std::string, std::string> SettingsOf(const Model& m) {
     num("CarSpare13", c.CarSpare13), num("CarSpare14", c.CarSpare14);
     num("FuelHeatingValue", c.FuelHeatingValue), num("FuelDensity", c.FuelDensity);
     num("MaxEngineRpm", c.MaxEngineRpm), num("EndTime", c.EndTime);
-    num("EndDistance", c.EndDistance), chr("CycleType", s.CycleType);
+    num("EndDistance", c.EndDistance), chr("CycleType", Code(s.CycleType));
     num("ProgramSpare4", c.ProgramSpare4);
     r["SaveFlags"] = std::string(c.SaveFlags.data(), 4) + "/" + std::to_string(c.SaveFlagsLen);
     num("ProgramSpare6", c.ProgramSpare6), chr("ProgramSpare7", c.ProgramSpare7);
@@ -87,7 +87,7 @@ std::map<std::string, std::string> SettingsOf(const Model& m) {
     num("SpareStartValue", s.SpareStartValue), num("FuelLeft", s.FuelLeft);
     num("Speed", s.Speed), num("SpareStartValue8", c.SpareStartValue8);
     num("SpareStartValue9", c.SpareStartValue9), num("SpareStartValue10", c.SpareStartValue10);
-    chr("DriveMode", s.DriveMode), chr("TimeMode", s.TimeMode), num("Dt", s.Dt);
+    chr("DriveMode", Code(s.DriveMode)), chr("TimeMode", Code(s.TimeMode)), num("Dt", s.Dt);
     r["GearMode"] = std::to_string(s.GearMode);
     num("RefMass", c.RefMass), num("RefAirDragArea", c.RefAirDragArea);
     num("ThrottleStepInterval", c.ThrottleStepInterval);
@@ -186,7 +186,7 @@ TEST_F(ConstantsFile, ReadsEveryLineOfAFullFile) {
     // Program constants.
     EXPECT_EQ(c.EndTime, 1800);
     EXPECT_EQ(c.EndDistance, 20000);
-    EXPECT_EQ(s.CycleType, 'T');
+    EXPECT_EQ(s.CycleType, CycleType::Time);
     EXPECT_EQ(c.ProgramSpare4, 1.2);  // "V8"
     EXPECT_EQ(c.SaveFlagsText(), "0110");
     EXPECT_EQ(c.ProgramSpare6, 2.5);
@@ -209,8 +209,8 @@ TEST_F(ConstantsFile, ReadsEveryLineOfAFullFile) {
     EXPECT_EQ(c.SpareStartValue10, -3);
 
     // Modes.
-    EXPECT_EQ(s.DriveMode, 'M');
-    EXPECT_EQ(s.TimeMode, 'D');
+    EXPECT_EQ(s.DriveMode, DriveMode::Mouse);
+    EXPECT_EQ(s.TimeMode, TimeMode::Fixed);
     EXPECT_EQ(s.Dt, 0.04);
     EXPECT_EQ(s.GearMode, 20);
 }
@@ -233,9 +233,9 @@ TEST_F(ConstantsFile, FileOfOnlyTheNameLines) {
     EXPECT_EQ(c.ProgramSpare4, 1.0);
     for (double v : {s.SimTime, s.TotalDistance, s.SpareStartValue, s.Speed}) EXPECT_EQ(v, 0.01);
     EXPECT_EQ(s.FuelLeft, 0);
-    EXPECT_EQ(s.CycleType, 'K');
+    EXPECT_EQ(s.CycleType, CycleType::Distance);
     for (char ch : {c.ProgramSpare7, c.StopOnEmptyTank, c.RoadCurvesOn, c.ProgramSpare10,
-                    s.DriveMode, s.TimeMode})
+                    Code(s.DriveMode), Code(s.TimeMode)})
         EXPECT_EQ(ch, ' ');
     EXPECT_EQ(s.GearMode, 10);
     // An empty flag line: length 0, the four flags normalised.
@@ -282,29 +282,31 @@ TEST_F(ConstantsFile, LetterLines) {
     struct Case {
         int line;
         std::string text;
-        char SimState::*sim;
-        char Settings::*cfg;
+        char (*get)(const Model&);  // the letter as it is stored
         char expected;
     };
+    const auto cycleType = [](const Model& k) { return Code(k.sim.CycleType); };
+    const auto driveMode = [](const Model& k) { return Code(k.sim.DriveMode); };
+    const auto timeMode = [](const Model& k) { return Code(k.sim.TimeMode); };
     const Case cases[] = {
-        {37, "t", &SimState::CycleType, nullptr, 'T'},
-        {37, "Tid", &SimState::CycleType, nullptr, 'T'},
-        {37, "X", &SimState::CycleType, nullptr, 'K'},
-        {37, "", &SimState::CycleType, nullptr, 'K'},
-        {42, "j", nullptr, &Settings::StopOnEmptyTank, 'j'},
-        {42, " J", nullptr, &Settings::StopOnEmptyTank, ' '},
-        {41, "nej", nullptr, &Settings::ProgramSpare7, 'n'},
-        {43, "", nullptr, &Settings::RoadCurvesOn, ' '},
-        {44, std::string("\0z", 2), nullptr, &Settings::ProgramSpare10, '\0'},
-        {55, "m", &SimState::DriveMode, nullptr, 'M'},
-        {55, "<", &SimState::DriveMode, nullptr, '<'},
-        {55, "\xe5", &SimState::DriveMode, nullptr, '\xe5'},  // only a to z are upper-cased
-        {56, "r", &SimState::TimeMode, nullptr, 'R'},
-        {56, "", &SimState::TimeMode, nullptr, ' '},
+        {37, "t", cycleType, 'T'},
+        {37, "Tid", cycleType, 'T'},
+        {37, "X", cycleType, 'K'},
+        {37, "", cycleType, 'K'},
+        {42, "j", [](const Model& k) { return k.cfg.StopOnEmptyTank; }, 'j'},
+        {42, " J", [](const Model& k) { return k.cfg.StopOnEmptyTank; }, ' '},
+        {41, "nej", [](const Model& k) { return k.cfg.ProgramSpare7; }, 'n'},
+        {43, "", [](const Model& k) { return k.cfg.RoadCurvesOn; }, ' '},
+        {44, std::string("\0z", 2), [](const Model& k) { return k.cfg.ProgramSpare10; }, '\0'},
+        {55, "m", driveMode, 'M'},
+        {55, "<", driveMode, '<'},
+        {55, "\xe5", driveMode, '\xe5'},  // only a to z are upper-cased
+        {56, "r", timeMode, 'R'},
+        {56, "", timeMode, ' '},
     };
     for (const auto& c : cases) {
         ReadWith({{c.line, c.text}});
-        char got = c.sim ? m.sim.*c.sim : m.cfg.*c.cfg;
+        char got = c.get(m);
         EXPECT_EQ(got, c.expected) << "line " << c.line << " \"" << c.text << '"';
     }
 }
@@ -673,7 +675,7 @@ TEST(WriteConstants, WritesTheFiftyEightLinesByteForByte) {
     c.CarSpare14 = 1e15;
     c.EndTime = 1800;
     c.EndDistance = 20000;
-    s.CycleType = 'T';
+    s.CycleType = CycleType::Time;
     c.ProgramSpare4 = 0.549;
     c.SaveFlags = {'0', '1', '1', '0'};
     c.SaveFlagsLen = 2;
@@ -682,7 +684,7 @@ TEST(WriteConstants, WritesTheFiftyEightLinesByteForByte) {
     c.SpareStartValue8 = 0.5;
     c.SpareStartValue9 = 123456789012345678.0;
     c.SpareStartValue10 = -3;
-    s.DriveMode = '<';
+    s.DriveMode = DriveMode::TargetDown;
     s.Dt = 0.04;
     s.GearMode = 2;
     // The initial values of a run are not written.
@@ -726,7 +728,7 @@ TEST(WriteConstants, FileThatCannotBeCreatedIsAnError) {
 TEST_F(ConstantsFile, WrittenFileReadsBackToTheSameSettings) {
     ReadWith({});
     m.cfg.ConstantsLoadedMark = "K";
-    m.sim.DriveMode = '<';  // set by the cruise control keys
+    m.sim.DriveMode = DriveMode::TargetDown;  // set by the cruise control keys
     m.cfg.ProgramSpare10 = '\0';
     m.cfg.SaveFileName = S("UT.VAL");
     WriteConstants(m);

@@ -354,7 +354,7 @@ class CycleResync : public CycleReader {
     void Load(const Row& inEffect, const Row& ahead, char cycleType) {
         m.cyc.CycleRowInEffect = inEffect;
         m.cyc.CycleRowAhead = ahead;
-        m.sim.CycleType = cycleType;
+        m.sim.CycleType = CycleType{cycleType};
         m.sim.StepCount = 40;
         m.sim.KeyCommand = '.';
         SetOutputs(kUntouched);

@@ -62,15 +62,17 @@ class ResultFiles : public ::testing::Test {
         m.cfg.SaveFlagsLen = 4;
         m.cfg.Tresultat = dir.file("RESULTAT.TXT");
         m.cfg.Tresultatp = dir.file("RESULTATP.TXT");
-        m.rec.ResultState = m.rec.ResultStateP = '-';
+        m.rec.ResultState = m.rec.ResultStateP = ResultState::Closed;
         s.NominalVoltage = 120.0;
         s.Dt = 0.04;
     }
     void Flags(const char* f) { m.cfg.SaveFlags = {f[0], f[1], f[2], f[3]}; }
     // The step's last action.
     void WriteRows() {
-        if (m.cfg.SaveFlags[0] == '1' && m.rec.ResultState == 'K') WriteResultRow(m);
-        if (m.cfg.SaveFlags[1] == '1' && m.rec.ResultStateP == 'K') WriteResultRowP(m);
+        if (m.cfg.SaveFlags[0] == '1' && m.rec.ResultState == ResultState::Recording)
+            WriteResultRow(m);
+        if (m.cfg.SaveFlags[1] == '1' && m.rec.ResultStateP == ResultState::Recording)
+            WriteResultRowP(m);
     }
     // A step with every column different from 0; the rows below were worked
     // out from these values with printf("%10.*f").
@@ -111,8 +113,8 @@ TEST_F(ResultFiles, HeaderLines) {
 
     Flags("1111");
     OpenResultFiles(m);
-    EXPECT_EQ(m.rec.ResultState, 'K');
-    EXPECT_EQ(m.rec.ResultStateP, 'K');
+    EXPECT_EQ(m.rec.ResultState, ResultState::Recording);
+    EXPECT_EQ(m.rec.ResultStateP, ResultState::Recording);
     EXPECT_EQ(ReadFileBytes(m.cfg.Tresultat), kHeader);
     EXPECT_EQ(ReadFileBytes(m.cfg.Tresultatp), kHeaderP);
 }
@@ -133,14 +135,14 @@ TEST_F(ResultFiles, SaveFlagsChooseTheFiles) {
         std::filesystem::remove(m.cfg.Tresultat);
         std::filesystem::remove(m.cfg.Tresultatp);
         m.rec = RecordingState{};
-        m.rec.ResultState = m.rec.ResultStateP = '-';
+        m.rec.ResultState = m.rec.ResultStateP = ResultState::Closed;
         Flags(c.flags);
         m.cfg.SaveFlagsLen = c.shown;
         OpenResultFiles(m);
         EXPECT_EQ(std::filesystem::exists(m.cfg.Tresultat), c.result);
         EXPECT_EQ(std::filesystem::exists(m.cfg.Tresultatp), c.resultP);
-        EXPECT_EQ(m.rec.ResultState, c.result ? 'K' : '-');
-        EXPECT_EQ(m.rec.ResultStateP, c.resultP ? 'K' : '-');
+        EXPECT_EQ(m.rec.ResultState, c.result ? ResultState::Recording : ResultState::Closed);
+        EXPECT_EQ(m.rec.ResultStateP, c.resultP ? ResultState::Recording : ResultState::Closed);
     }
 }
 
@@ -151,8 +153,8 @@ TEST_F(ResultFiles, RowsOfBothFiles) {
     WriteRows();
     CloseResultFile(m);
     CloseResultFileP(m);
-    EXPECT_EQ(m.rec.ResultState, '-');
-    EXPECT_EQ(m.rec.ResultStateP, '-');
+    EXPECT_EQ(m.rec.ResultState, ResultState::Closed);
+    EXPECT_EQ(m.rec.ResultStateP, ResultState::Closed);
 
     // Energy 100 + 10 x 120 x 0.04 = 148; acceleration 0.345 / 0.04; efficiency
     // 0.125 to two decimals is a tie (0.12); brake power of the step
@@ -250,13 +252,13 @@ TEST_F(ResultFiles, EnergyGrowsOnlyWithWrittenRows) {
     s.EngineCurrent = 10;  // 10 x 120 x 0.04 = 48 a row
 
     // State 'K' without an open file, as a loaded snapshot leaves it: nothing.
-    m.rec.ResultState = m.rec.ResultStateP = 'K';
+    m.rec.ResultState = m.rec.ResultStateP = ResultState::Recording;
     WriteRows();
     EXPECT_EQ(m.rec.ResultEnergy, 0);
     EXPECT_FALSE(std::filesystem::exists(m.cfg.Tresultat));
     EXPECT_FALSE(std::filesystem::exists(m.cfg.Tresultatp));
 
-    m.rec.ResultState = m.rec.ResultStateP = '-';
+    m.rec.ResultState = m.rec.ResultStateP = ResultState::Closed;
     OpenResultFiles(m);
     WriteRows();
     WriteRows();
@@ -295,7 +297,7 @@ TEST_F(ResultFiles, ANewFileReplacesOneStillOpen) {
     m.rec.FlushEveryRow = false;
     OpenResultFiles(m);
     for (int i = 0; i < 5; ++i) WriteRows();
-    m.rec.ResultStateP = '-';
+    m.rec.ResultStateP = ResultState::Closed;
     OpenResultFiles(m);
     EXPECT_EQ(ReadFileBytes(m.cfg.Tresultatp), kHeaderP);
     m.rec = RecordingState{};  // the file goes away
@@ -311,7 +313,7 @@ TEST_F(ResultFiles, AFileThatCannotBeCreated) {
         EXPECT_EQ(e.file(), m.cfg.Tresultatp);
         EXPECT_NE(std::string(e.what()).find("kan inte skapas"), std::string::npos);
     }
-    EXPECT_EQ(m.rec.ResultStateP, '-');
+    EXPECT_EQ(m.rec.ResultStateP, ResultState::Closed);
     WriteRows();  // not recording: nothing happens
 }
 
@@ -319,7 +321,7 @@ TEST_F(ResultFiles, AWriteErrorNamesTheFile) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     m.cfg.Tresultatp = "/dev/full";
     EXPECT_THROW(OpenResultFiles(m), IoError);
-    EXPECT_EQ(m.rec.ResultStateP, '-');
+    EXPECT_EQ(m.rec.ResultStateP, ResultState::Closed);
 }
 
 // In the window every row is on the disk when the call returns; otherwise rows

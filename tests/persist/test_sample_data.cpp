@@ -239,9 +239,9 @@ TEST(SampleConstants, ReadsAsTheSampleCarOnTheCountryRoad) {
     EXPECT_EQ(c.SaveFlagsText(), "0110");  // "0111" read: position 4 is always 0
     EXPECT_EQ(c.StopOnEmptyTank, 'N');
     EXPECT_EQ(c.RoadCurvesOn, 'N');
-    EXPECT_EQ(m.sim.CycleType, 'K');
-    EXPECT_EQ(m.sim.DriveMode, ' ');
-    EXPECT_EQ(m.sim.TimeMode, ' ');
+    EXPECT_EQ(m.sim.CycleType, CycleType::Distance);
+    EXPECT_EQ(m.sim.DriveMode, DriveMode::Cycle);
+    EXPECT_EQ(m.sim.TimeMode, TimeMode::Cycle);
     EXPECT_EQ(m.sim.Dt, 0.04);
     EXPECT_EQ(m.sim.GearMode, 20);
     EXPECT_EQ(m.sim.FuelLeft, 50.0);

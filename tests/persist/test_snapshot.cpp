@@ -388,7 +388,7 @@ TEST(SnapshotWrite, WritesAKnownModelByteForByte) {
     m.cfg.StartFolder = "C:\\KRAVELO";
     m.sim.LoopIndex = -5;
     m.held.HeldReal[1] = 12.5;
-    m.sim.RunState = 'G';
+    m.sim.RunState = RunState::Running;
     m.cfg.SaveFlags = {'0', '1', '1', '1'};
     m.cfg.SaveFlagsLen = 4;
     m.sim.StepCount = INT32_MAX;
@@ -465,7 +465,7 @@ TEST(SnapshotRoundTrip, ReadingBackChangesNothingButThePauseFlag) {
     loaded.cfg.ConstantsLoadedMark = "K";
     loaded.sim.CurveStartDistance = 99.5;
     loaded.sim.CruiseResistance = 4.5;
-    loaded.sim.SavedDriveMode = 'P';
+    loaded.sim.SavedDriveMode = DriveMode::KeyPower;
     loaded.disp.SoundOn = true;
     loaded.sim.RoadsideMarks[0] = 3;
     loaded.sim.GearRatio[0] = 7.5;
@@ -487,7 +487,7 @@ TEST(SnapshotRoundTrip, ReadingBackChangesNothingButThePauseFlag) {
     EXPECT_EQ(loaded.cfg.ConstantsLoadedMark, "K");
     EXPECT_EQ(loaded.sim.CurveStartDistance, 99.5);
     EXPECT_EQ(loaded.sim.CruiseResistance, 4.5);
-    EXPECT_EQ(loaded.sim.SavedDriveMode, 'P');
+    EXPECT_EQ(loaded.sim.SavedDriveMode, DriveMode::KeyPower);
     EXPECT_TRUE(loaded.disp.SoundOn);
     EXPECT_EQ(loaded.sim.RoadsideMarks[0], 3);
     EXPECT_EQ(loaded.sim.GearRatio[0], 7.5);
@@ -601,7 +601,7 @@ TEST(SnapshotRead, TextCharacterAndFlagLines) {
     EXPECT_EQ(m.disp.SnapshotHeading, std::string(250, 'h'));
     EXPECT_EQ(m.cfg.StartFolder, "");
     EXPECT_EQ(m.sim.SpecialFlag, 'x');
-    EXPECT_EQ(m.sim.RunState, ' ');
+    EXPECT_EQ(m.sim.RunState, RunState{' '});
     EXPECT_EQ(m.cfg.SaveFlagsText(), "0111");
     EXPECT_EQ(m.sim.KeyCommand, '\0');
     EXPECT_EQ(m.cfg.ProgramSpare7, '\x01');
@@ -714,15 +714,15 @@ TEST(SnapshotRead, ConstantsFileIsReadByPosition) {
     EXPECT_EQ(m.sim.LoopIndex, 0);
     EXPECT_EQ(m.held.HeldReal[3], 500);
     EXPECT_EQ(m.held.HeldText[1], "6000");
-    EXPECT_EQ(m.sim.RunState, '0');
+    EXPECT_EQ(m.sim.RunState, RunState{'0'});
     EXPECT_EQ(m.cfg.SaveFlagsText(), "50");
     EXPECT_EQ(m.sim.SpeedBlend, 8000);
     EXPECT_EQ(m.cfg.ConstantsChanged, 0);  // "0.65"
     EXPECT_EQ(m.sim.HoldUntil, 0.74);
     EXPECT_EQ(m.sim.SimTime, 8.74);
-    EXPECT_EQ(m.held.HeldReal[7], 111);  // "0111"
-    EXPECT_EQ(m.sim.PrevModeCode, 0);    // "0,04" is no integer
-    EXPECT_EQ(m.sim.DriveMode, ' ');     // past the end
+    EXPECT_EQ(m.held.HeldReal[7], 111);            // "0111"
+    EXPECT_EQ(m.sim.PrevModeCode, 0);              // "0,04" is no integer
+    EXPECT_EQ(m.sim.DriveMode, DriveMode::Cycle);  // past the end
     EXPECT_EQ(m.cfg.Tvx, "");
     EXPECT_EQ(m.sim.Speed, 0);
     EXPECT_EQ(m.disp.OncomingArmed[100], 0);

@@ -27,8 +27,8 @@ struct FakeClock {
 Model ClockModel(std::shared_ptr<FakeClock> clock) {
     Model m;
     m.svc.ClockNow = [clock] { return clock->Read(); };
-    m.sim.RunState = 'G';
-    m.sim.TimeMode = ' ';
+    m.sim.RunState = RunState::Running;
+    m.sim.TimeMode = TimeMode::Cycle;
     m.sim.SimTime = 100;
     m.sim.CycleTime = 40;
     m.sim.ClockPrev = 1000.0;
@@ -63,10 +63,10 @@ TEST_P(ClockCases, SetsDtAndMovesTheClocks) {
     auto clock = std::make_shared<FakeClock>();
     clock->readings = c.readings;
     Model m = ClockModel(clock);
-    m.sim.TimeMode = c.timeMode;
+    m.sim.TimeMode = TimeMode{c.timeMode};
     m.sim.CycleDt = c.cycleDt;
     m.sim.Dt = c.dt;
-    m.sim.RunState = c.runState;
+    m.sim.RunState = RunState{c.runState};
     m.sim.Paused = c.paused;
     m.sim.SimTime = c.simTime;
     m.sim.CycleTime = c.simTime + 7;
@@ -137,7 +137,7 @@ TEST(ClockWait, EndsWhenTheClockStandsStillOrGoesBack) {
         auto clock = std::make_shared<FakeClock>();
         clock->readings = {now};
         Model m = ClockModel(clock);
-        m.sim.TimeMode = 'R';
+        m.sim.TimeMode = TimeMode::RealTime;
         m.sim.ClockPrev = 5000.0;
         const auto start = std::chrono::steady_clock::now();
         AdvanceClock(m);
@@ -156,7 +156,7 @@ TEST(ClockWait, RunsOnAfterMidnight) {
     auto clock = std::make_shared<FakeClock>();
     clock->readings = {86399.96, 0.0, 0.04, 0.08};
     Model m = ClockModel(clock);
-    m.sim.TimeMode = 'R';
+    m.sim.TimeMode = TimeMode::RealTime;
     m.sim.ClockPrev = 86399.92;
     for (int i = 0; i < 4; ++i) {
         AdvanceClock(m);
@@ -171,8 +171,8 @@ TEST(ClockWait, SystemClockWithoutInjection) {
     EXPECT_GE(t, 0);
     EXPECT_LT(t, 86400.0);
     Model m;
-    m.sim.RunState = 'G';
-    m.sim.TimeMode = 'R';
+    m.sim.RunState = RunState::Running;
+    m.sim.TimeMode = TimeMode::RealTime;
     m.sim.SimTime = 0;
     AdvanceClock(m);  // first call: waits for a millisecond
     EXPECT_GE(m.sim.Dt, 0.001);

@@ -17,14 +17,14 @@ Model FreshModel() {
     Model m;
     m.svc.Cycle = MakeFileCycle();
     SimState& s = m.sim;
-    s.RunState = 'G';
+    s.RunState = RunState::Running;
     s.StepCount = 5;
     s.KeyCommand = '.';  // no command (a blank would give the engine to the cycle)
-    s.DriveMode = ' ';
-    s.SlopeMode = ' ';
-    s.TimeMode = ' ';
+    s.DriveMode = DriveMode::Cycle;
+    s.SlopeMode = SlopeMode::Cycle;
+    s.TimeMode = TimeMode::Cycle;
     s.GearStageRan = '0';
-    s.CycleType = 'T';
+    s.CycleType = CycleType::Time;
     s.RowDt = 1.0;
     s.NextRowStart = 0.01;
     s.CycleDt = 1.0;
@@ -103,8 +103,8 @@ TEST(CycleStage, DriveModesThatKeepTheSpeedDemand) {
     };
     for (const Case& c : cases) {
         Model m = FreshModel();
-        m.sim.CycleType = c.cycleType;
-        m.sim.DriveMode = c.driveMode;
+        m.sim.CycleType = CycleType{c.cycleType};
+        m.sim.DriveMode = DriveMode{c.driveMode};
         m.sim.CycleSpeedDemand = 7;
         SetRow(m, 100, 20, 0, 0, 1);
         CycleStage(m);
@@ -126,9 +126,9 @@ TEST(CycleStage, SlopeAndTimeModesThatKeepTheirValues) {
     };
     for (const Case& c : cases) {
         Model m = FreshModel();
-        m.sim.CycleType = c.cycleType;
-        m.sim.SlopeMode = c.slopeMode;
-        m.sim.TimeMode = c.timeMode;
+        m.sim.CycleType = CycleType{c.cycleType};
+        m.sim.SlopeMode = SlopeMode{c.slopeMode};
+        m.sim.TimeMode = TimeMode{c.timeMode};
         m.sim.CycleSlope = -3;
         m.sim.CycleDt = 0.04;
         SetRow(m, 100, 20, 6, 0, 0.25);
@@ -211,7 +211,7 @@ TEST(CycleStage, GearCodesActInEveryStepUnlessTheDriverControls) {
     };
     for (const Case& c : cases) {
         Model m = FreshModel();
-        m.sim.DriveMode = c.driveMode;
+        m.sim.DriveMode = DriveMode{c.driveMode};
         SetRow(m, 0, 10, 0, c.mode, 1);
         CycleStage(m);
         EXPECT_EQ(m.sim.GearMode, c.gearMode) << c.mode << " '" << c.driveMode << "'";
@@ -250,10 +250,10 @@ TEST(CycleStage, DriveModeCodes) {
     };
     for (const Case& c : cases) {
         Model m = FreshModel();
-        m.sim.DriveMode = c.before;
+        m.sim.DriveMode = DriveMode{c.before};
         SetRow(m, 0, 10, 0, c.mode, 1);
         CycleStage(m);
-        EXPECT_EQ(m.sim.DriveMode, c.after) << c.mode << " from '" << c.before << "'";
+        EXPECT_EQ(m.sim.DriveMode, DriveMode{c.after}) << c.mode << " from '" << c.before << "'";
     }
 }
 
@@ -305,12 +305,12 @@ TEST(CycleStage, ModeActionsRunOnceWhenTheCodeTakesEffect) {
     // The code that a mark row leaves in effect does not act again either.
     SetRow(m, 60, 10, 0, 31, 1);
     CycleStage(m);
-    EXPECT_EQ(m.sim.DriveMode, 'J');
-    m.sim.DriveMode = ' ';
+    EXPECT_EQ(m.sim.DriveMode, DriveMode::CycleThrottle);
+    m.sim.DriveMode = DriveMode::Cycle;
     SetRow(m, 70, 10, 0, 1005, 1);
     CycleStage(m);
     EXPECT_EQ(m.sim.ModeCode, 31);
-    EXPECT_EQ(m.sim.DriveMode, ' ');
+    EXPECT_EQ(m.sim.DriveMode, DriveMode::Cycle);
 }
 
 TEST(CycleStage, SpecialFlagFromTheCommand) {
@@ -345,12 +345,13 @@ TEST(CycleStage, FirstCommands) {
         Model m = FreshModel();
         m.sim.StepCount = c.stepCount;
         m.sim.KeyCommand = c.key;
-        m.sim.DriveMode = c.driveBefore;
+        m.sim.DriveMode = DriveMode{c.driveBefore};
         m.sim.SimTime = 100;
         SetRow(m, 0, 10, 0, 0, 1);
         CycleStage(m);
         EXPECT_EQ(m.sim.KeyCommand, c.keyAfter) << "'" << c.key << "' step " << c.stepCount;
-        EXPECT_EQ(m.sim.DriveMode, c.driveAfter) << "'" << c.key << "' step " << c.stepCount;
+        EXPECT_EQ(m.sim.DriveMode, DriveMode{c.driveAfter})
+            << "'" << c.key << "' step " << c.stepCount;
         EXPECT_EQ(m.cfg.EndTime, c.ends ? 99 : 1e6) << "'" << c.key << "'";
     }
 }
@@ -498,7 +499,7 @@ Model CycleModel(const test::TempDir& dir, const std::string& tidd, const std::s
     Model m = FreshModel();
     m.cfg.Ttidd = dir.write("TID.CYK", tidd);
     m.cfg.Tkarta = dir.write("KARTA.CYK", karta);
-    m.sim.CycleType = type;
+    m.sim.CycleType = CycleType{type};
     m.sim.StepCount = 0;
     return m;
 }
@@ -662,7 +663,7 @@ TEST(CycleStageFiles, SwitchFromDistanceToTimeGoesOnInTheSameStep) {
     EXPECT_EQ(m.sim.CycleSpeedDemand, 10);
     m.sim.MapDistance = 60;
     d.Step();
-    EXPECT_EQ(m.sim.CycleType, 'T');
+    EXPECT_EQ(m.sim.CycleType, CycleType::Time);
     EXPECT_EQ(m.sim.CycleSpeedDemand, 25);
     EXPECT_EQ(m.sim.CycleRowSpeedShown, 25);
     EXPECT_EQ(m.sim.CycleSlope, 3);
@@ -692,7 +693,7 @@ TEST(CycleStageFiles, SwitchFromTimeToDistanceActsInTheNextStep) {
         d.Advance(1);
     }
     d.Step();  // CycleTime 6: the switch
-    EXPECT_EQ(m.sim.CycleType, 'K');
+    EXPECT_EQ(m.sim.CycleType, CycleType::Distance);
     EXPECT_EQ(m.sim.CycleSpeedDemand, 11);
     EXPECT_EQ(m.sim.CycleRowSpeedShown, 11);
     EXPECT_EQ(m.sim.RowSpeed, 30);
@@ -700,7 +701,7 @@ TEST(CycleStageFiles, SwitchFromTimeToDistanceActsInTheNextStep) {
     EXPECT_EQ(m.sim.ModeCode, 0);
     d.Advance(1);
     d.Step();
-    EXPECT_EQ(m.sim.CycleType, 'K');
+    EXPECT_EQ(m.sim.CycleType, CycleType::Distance);
     EXPECT_EQ(m.sim.CycleSpeedDemand, 30);
     EXPECT_EQ(m.sim.CycleSlope, 4);
     EXPECT_EQ(m.sim.ModeCode, 0);

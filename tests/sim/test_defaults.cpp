@@ -106,15 +106,25 @@ const Start<SimState, int32_t> kSimInts[] = {
 };
 
 const Start<SimState, char> kSimChars[] = {
-    {"RunState", &SimState::RunState, 'S'},
     {"KeyCommand", &SimState::KeyCommand, ' '},
     {"SpecialFlag", &SimState::SpecialFlag, '\0'},
-    {"SlopeMode", &SimState::SlopeMode, ' '},
-    {"DriveMode", &SimState::DriveMode, ' '},
-    {"SavedDriveMode", &SimState::SavedDriveMode, '\0'},
-    {"TimeMode", &SimState::TimeMode, ' '},
     {"ResistanceOffsetMode", &SimState::ResistanceOffsetMode, '\0'},
     {"GearStageRan", &SimState::GearStageRan, '0'},
+};
+
+// The codes, by the character each is stored as.
+struct CodeStart {
+    const char* name;
+    char& (*member)(SimState&);
+    char value;
+};
+#define SIM_CODE(field, v)                                                                \
+    CodeStart {                                                                           \
+#field, [](SimState & s) -> char& { return reinterpret_cast<char&>(s.field); }, v \
+    }
+const CodeStart kSimCodes[] = {
+    SIM_CODE(RunState, 'S'),        SIM_CODE(SlopeMode, ' '), SIM_CODE(DriveMode, ' '),
+    SIM_CODE(SavedDriveMode, '\0'), SIM_CODE(TimeMode, ' '),
 };
 
 const Start<Settings, double> kSettingReals[] = {
@@ -142,6 +152,7 @@ TEST(InitDefaults, GivesEveryValueWithAStartValueThatValue) {
     for (const auto& s : kSimReals) m.sim.*s.member = 12345.5;
     for (const auto& s : kSimInts) m.sim.*s.member = 12345;
     for (const auto& s : kSimChars) m.sim.*s.member = '#';
+    for (const auto& s : kSimCodes) s.member(m.sim) = '#';
     for (const auto& s : kSettingReals) m.cfg.*s.member = 12345.5;
     for (const auto& s : kSettingChars) m.cfg.*s.member = '#';
     m.cfg.SaveFlags = {'1', '1', '1', '1'};
@@ -170,6 +181,7 @@ TEST(InitDefaults, GivesEveryValueWithAStartValueThatValue) {
     for (const auto& s : kSimReals) EXPECT_EQ(m.sim.*s.member, s.value) << s.name;
     for (const auto& s : kSimInts) EXPECT_EQ(m.sim.*s.member, s.value) << s.name;
     for (const auto& s : kSimChars) EXPECT_EQ(m.sim.*s.member, s.value) << s.name;
+    for (const auto& s : kSimCodes) EXPECT_EQ(s.member(m.sim), s.value) << s.name;
     for (const auto& s : kSettingReals) EXPECT_EQ(m.cfg.*s.member, s.value) << s.name;
     for (const auto& s : kSettingChars) EXPECT_EQ(m.cfg.*s.member, s.value) << s.name;
     EXPECT_EQ(m.cfg.SaveFlagsText(), "0111");
@@ -213,7 +225,7 @@ TEST(InitDefaults, LeavesTheValuesWithoutAStartValueAlone) {
     c.VehicleMass = 1, c.FuelTankVolume = 2, c.MaxBrakeForce = 3, c.CarSpare4 = 4;
     c.EndTime = 5, c.EndDistance = 6, c.RefMass = 7, c.SpareStartValue8 = 8;
     c.ProgramSpare10 = 'x';
-    m.sim.CycleType = 'T';
+    m.sim.CycleType = CycleType::Time;
     m.sim.MouseX = 11, m.sim.MouseY = 12;
 
     InitDefaults(m);
@@ -235,7 +247,7 @@ TEST(InitDefaults, LeavesTheValuesWithoutAStartValueAlone) {
     EXPECT_EQ(c.RefMass, 7);
     EXPECT_EQ(c.SpareStartValue8, 8);
     EXPECT_EQ(c.ProgramSpare10, 'x');
-    EXPECT_EQ(m.sim.CycleType, 'T');
+    EXPECT_EQ(m.sim.CycleType, CycleType::Time);
     EXPECT_EQ(m.sim.MouseX, 11);
     EXPECT_EQ(m.sim.MouseY, 12);
 }

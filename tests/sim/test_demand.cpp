@@ -18,10 +18,10 @@ constexpr double kMaxPower = 60000;
 Model DemandModel() {
     Model m;
     SimState& s = m.sim;
-    s.RunState = 'G';
+    s.RunState = RunState::Running;
     s.StepCount = 5;
     s.KeyCommand = '.';
-    s.DriveMode = ' ';
+    s.DriveMode = DriveMode::Cycle;
     s.NominalVoltage = 120.0;
     s.CruiseSteps = 1;
     s.BrakeSteps = 1;
@@ -60,15 +60,16 @@ TEST(DemandStage, ThrottleCommands) {
     for (const Case& c : cases) {
         Model m = DemandModel();
         m.sim.KeyCommand = c.key;
-        m.sim.DriveMode = c.driveBefore;
+        m.sim.DriveMode = DriveMode{c.driveBefore};
         m.sim.WheelPower = c.powerBefore;
         m.sim.TargetSpeed = 3;
         DemandStage(m);
         const SimState& s = m.sim;
-        EXPECT_EQ(s.DriveMode, c.driveAfter) << "'" << c.key << "' from '" << c.driveBefore << "'";
+        EXPECT_EQ(s.DriveMode, DriveMode{c.driveAfter})
+            << "'" << c.key << "' from '" << c.driveBefore << "'";
         EXPECT_DOUBLE_EQ(s.WheelPower, c.powerAfter) << "'" << c.key << "'";
         EXPECT_DOUBLE_EQ(s.DemandCurrent, c.powerAfter / 120) << "'" << c.key << "'";
-        EXPECT_EQ(s.SavedDriveMode, c.driveBefore) << "'" << c.key << "'";
+        EXPECT_EQ(s.SavedDriveMode, DriveMode{c.driveBefore}) << "'" << c.key << "'";
         EXPECT_EQ(s.TargetSpeed, 0) << "'" << c.key << "'";  // key modes have no target
         EXPECT_EQ(s.SpeedBlend, 1.0);
     }
@@ -77,21 +78,21 @@ TEST(DemandStage, ThrottleCommands) {
 TEST(DemandStage, QuitLeavesTheModeAsItWas) {
     Model m = DemandModel();
     m.sim.KeyCommand = 'Q';
-    m.sim.DriveMode = 'I';
+    m.sim.DriveMode = DriveMode::KeyThrottle;
     DemandStage(m);
     EXPECT_EQ(m.cfg.EndTime, 99);
-    EXPECT_EQ(m.sim.DriveMode, 'I');
+    EXPECT_EQ(m.sim.DriveMode, DriveMode::KeyThrottle);
 }
 
 TEST(DemandStage, EightBecomesAThrottleStepFromTheLastEnginePower) {
     Model m = DemandModel();
-    m.sim.CycleType = 'T';
+    m.sim.CycleType = CycleType::Time;
     m.sim.NextRowStart = 1e9;  // no cycle row is due
     m.sim.WheelPower = 10000;  // as the last engine stage left it
     m.sim.KeyCommand = '8';
     CycleStage(m);
     DemandStage(m);
-    EXPECT_EQ(m.sim.DriveMode, 'I');
+    EXPECT_EQ(m.sim.DriveMode, DriveMode::KeyThrottle);
     EXPECT_DOUBLE_EQ(m.sim.WheelPower, 12500);
     m.sim.KeyCommand = '2';
     CycleStage(m);
@@ -116,7 +117,7 @@ TEST(DemandStage, ThrottleStepsWaitForTheirInterval) {
         Model m = DemandModel();
         m.cfg.ThrottleStepInterval = 0.5;
         m.sim.KeyCommand = c.key;
-        m.sim.DriveMode = 'I';
+        m.sim.DriveMode = DriveMode::KeyThrottle;
         m.sim.WheelPower = 10000;
         m.sim.SimTime = c.simTime;
         m.sim.ThrottleStepClock = c.clockBefore;
@@ -132,7 +133,7 @@ TEST(DemandStage, ThrottleStepsWaitForTheirInterval) {
 TEST(DemandStage, ThrottleClockCatchesUpOneIntervalAtATime) {
     Model m = DemandModel();
     m.cfg.ThrottleStepInterval = 0.5;
-    m.sim.DriveMode = 'I';
+    m.sim.DriveMode = DriveMode::KeyThrottle;
     m.sim.SimTime = 100;
     int accepted = 0;
     for (int press = 0; press < 250; ++press) {
@@ -175,12 +176,12 @@ TEST(DemandStage, CruiseTargetCommands) {
     for (const Case& c : cases) {
         Model m = DemandModel();
         m.sim.KeyCommand = c.key;
-        m.sim.DriveMode = c.driveBefore;
+        m.sim.DriveMode = DriveMode{c.driveBefore};
         m.sim.TargetSpeed = c.targetBefore;
         m.sim.Speed = 5;
         DemandStage(m);
         const char expectedMode = c.key == '.' ? c.driveBefore : c.key;
-        EXPECT_EQ(m.sim.DriveMode, expectedMode) << c.key << " " << c.targetBefore;
+        EXPECT_EQ(m.sim.DriveMode, DriveMode{expectedMode}) << c.key << " " << c.targetBefore;
         EXPECT_DOUBLE_EQ(m.sim.TargetSpeed, c.targetAfter) << c.key << " " << c.targetBefore;
         EXPECT_GE(m.sim.WheelPower, 5.0);  // the cruise control sets the power
     }
@@ -190,10 +191,10 @@ TEST(DemandStage, CycleKeysGiveTheEngineBackToTheCycle) {
     for (char key : {'F', 'f', 'K', 'k', 'T', 't'}) {
         Model m = DemandModel();
         m.sim.KeyCommand = key;
-        m.sim.DriveMode = 'I';
+        m.sim.DriveMode = DriveMode::KeyThrottle;
         m.sim.CycleSpeedDemand = 13;
         DemandStage(m);
-        EXPECT_EQ(m.sim.DriveMode, ' ') << key;
+        EXPECT_EQ(m.sim.DriveMode, DriveMode::Cycle) << key;
         EXPECT_EQ(m.sim.TargetSpeed, 13) << key;
     }
 }
@@ -216,7 +217,7 @@ TEST(DemandStage, MouseHeightSetsPowerOrBrake) {
     };
     for (const Case& c : cases) {
         Model m = DemandModel();
-        m.sim.DriveMode = 'M';
+        m.sim.DriveMode = DriveMode::Mouse;
         m.sim.MouseY = c.y;
         m.sim.WheelPower = 9999;
         m.sim.DemandCurrent = 83;
@@ -231,7 +232,7 @@ TEST(DemandStage, MouseHeightSetsPowerOrBrake) {
         EXPECT_DOUBLE_EQ(s.BrakeForce, c.brake) << c.y;
         EXPECT_EQ(s.EnginePower, c.engineStopped ? 0 : 1234) << c.y;
         EXPECT_EQ(s.TargetSpeed, 13) << c.y;
-        EXPECT_EQ(s.DriveMode, 'M');
+        EXPECT_EQ(s.DriveMode, DriveMode::Mouse);
     }
 }
 
@@ -255,7 +256,7 @@ TEST(DemandStage, MouseSteering) {
     for (const Case& c : cases) {
         Model m = DemandModel();
         m.cfg.RoadCurvesOn = c.roadCurves;
-        m.sim.DriveMode = c.driveMode;
+        m.sim.DriveMode = DriveMode{c.driveMode};
         m.sim.MouseX = c.x;
         m.sim.MouseY = 100;
         m.sim.Speed = 20;
@@ -284,7 +285,7 @@ TEST(DemandStage, DirectModes) {
     };
     for (const Case& c : cases) {
         Model m = DemandModel();
-        m.sim.DriveMode = c.mode;
+        m.sim.DriveMode = DriveMode{c.mode};
         m.sim.CycleSpeedDemand = c.cycleDemand;
         m.sim.WheelPower = c.powerBefore;
         m.sim.DemandCurrent = c.demandCurrentBefore;
@@ -332,7 +333,7 @@ TEST(DemandStage, CruiseControl) {
     };
     for (const Case& c : cases) {
         Model m = DemandModel();
-        m.sim.DriveMode = c.mode;
+        m.sim.DriveMode = DriveMode{c.mode};
         m.sim.Speed = c.speed;
         m.sim.CycleSpeedDemand = c.target;
         m.sim.Slope = c.slope;
@@ -351,7 +352,7 @@ TEST(DemandStage, CruiseControl) {
 
 TEST(DemandStage, CruiseControlFollowsTheDriversTarget) {
     Model m = DemandModel();
-    m.sim.DriveMode = '>';
+    m.sim.DriveMode = DriveMode::TargetUp;
     m.sim.TargetSpeed = 10;
     m.sim.CycleSpeedDemand = 25;
     DemandStage(m);
@@ -364,7 +365,7 @@ TEST(DemandStage, BrakeKeyInCruiseModeLeavesThePowerToTheCruiseControl) {
     m.sim.KeyCommand = '0';
     m.sim.WheelPower = 9000;
     DemandStage(m);
-    EXPECT_EQ(m.sim.DriveMode, ' ');
+    EXPECT_EQ(m.sim.DriveMode, DriveMode::Cycle);
     EXPECT_NEAR(m.sim.WheelPower, 1400, 1e-9);
     BrakeStage(m);
     EXPECT_EQ(m.sim.BrakeForce, 0);
@@ -397,7 +398,7 @@ TEST(BrakeStage, KeysReleaseOrApplyTheBrake) {
     };
     for (const Case& c : cases) {
         Model m = DemandModel();
-        m.sim.DriveMode = 'I';
+        m.sim.DriveMode = DriveMode::KeyThrottle;
         m.sim.BrakeForce = 1000;
         m.sim.KeyCommand = c.key;
         BrakeStage(m);
@@ -407,7 +408,7 @@ TEST(BrakeStage, KeysReleaseOrApplyTheBrake) {
 
 TEST(BrakeStage, BrakePressesAddUpToTheMaximum) {
     Model m = DemandModel();
-    m.sim.DriveMode = 'I';
+    m.sim.DriveMode = DriveMode::KeyThrottle;
     for (int press = 0; press < 3; ++press) {
         m.sim.KeyCommand = '0';
         BrakeStage(m);
@@ -456,7 +457,7 @@ TEST(BrakeStage, CruiseBrake) {
     for (const Case& c : cases) {
         Model m = DemandModel();
         m.cfg.MaxBrakeForce = c.maxBrake;
-        m.sim.DriveMode = c.mode;
+        m.sim.DriveMode = DriveMode{c.mode};
         m.sim.Speed = c.speed;
         m.sim.TargetSpeed = c.target;
         m.sim.BrakeSteps = c.brakeSteps;

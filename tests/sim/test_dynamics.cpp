@@ -31,10 +31,10 @@ TEST(SlopeStage, KeysMoveHalfAPercentWithinForty) {
          {Case{0, std::string(10, 'L'), 5.0}, Case{40, "L", 40}, Case{39.5, "LL", 40},
           Case{-39.5, "l", -40}, Case{-39.5, "ll", -40}, Case{2, "Ll.l", 1.5}, Case{0, "x", 3}}) {
         Model m;
-        m.sim.SlopeMode = ' ';
+        m.sim.SlopeMode = SlopeMode::Cycle;
         m.sim.Slope = c.start;
         m.sim.CycleSlope = 3;
-        if (c.keys != "x") m.sim.SlopeMode = 'L';
+        if (c.keys != "x") m.sim.SlopeMode = SlopeMode::Keys;
         EXPECT_EQ(PressSlopeKeys(m, c.keys), c.slope) << c.start << " " << c.keys;
     }
 }
@@ -42,14 +42,14 @@ TEST(SlopeStage, KeysMoveHalfAPercentWithinForty) {
 TEST(SlopeStage, DriverKeepsTheSlopeUntilFKOrT) {
     for (const char back : {'t', 'T', 'f', 'F', 'k', 'K'}) {
         Model m;
-        m.sim.SlopeMode = ' ';
+        m.sim.SlopeMode = SlopeMode::Cycle;
         m.sim.CycleSlope = 3;
         PressSlopeKeys(m, "LL.");
-        EXPECT_EQ(m.sim.SlopeMode, 'L');
+        EXPECT_EQ(m.sim.SlopeMode, SlopeMode::Keys);
         EXPECT_EQ(m.sim.Slope, 1.0);  // the cycle's 3 % is ignored
         m.sim.KeyCommand = back;
         SlopeStage(m);
-        EXPECT_EQ(m.sim.SlopeMode, ' ');
+        EXPECT_EQ(m.sim.SlopeMode, SlopeMode::Cycle);
         EXPECT_EQ(m.sim.Slope, 3) << back;
     }
 }
@@ -57,7 +57,7 @@ TEST(SlopeStage, DriverKeepsTheSlopeUntilFKOrT) {
 TEST(SlopeStage, CycleSlopeOfHundredOrMoreLeavesTheSlope) {
     for (const double cycle : {100.0, 150.0, 99.5, -120.0}) {
         Model m;
-        m.sim.SlopeMode = ' ';
+        m.sim.SlopeMode = SlopeMode::Cycle;
         m.sim.KeyCommand = '.';
         m.sim.Slope = 4;
         m.sim.CycleSlope = cycle;
@@ -148,7 +148,7 @@ Model MovingCar() {
     m.cfg.MaxEngineRpm = 6000;
     s.Speed = 20;
     s.TargetSpeed = 20;
-    s.DriveMode = ' ';
+    s.DriveMode = DriveMode::Cycle;
     s.RatioInGear = 100;
     s.EngineRpm = 2000;
     s.GearStageRpm = 2000;
@@ -201,7 +201,7 @@ TEST(DynamicsStage, CruiseModesCapTheSpeedAtTwelveTenthsOfTheTarget) {
         m.sim.EngineTorque = 0;
         m.sim.ResistanceForce = -3000;
         m.sim.Dt = 1;
-        m.sim.DriveMode = c.driveMode;
+        m.sim.DriveMode = DriveMode{c.driveMode};
         DynamicsStage(m);
         EXPECT_NEAR(m.sim.Speed, c.speed, 1e-12) << "mode '" << c.driveMode << "'";
     }
@@ -213,7 +213,7 @@ TEST(DynamicsStage, NeverBelowCreepSpeed) {
         m.sim.Speed = 0.5;
         m.sim.TargetSpeed = 0;  // the cap would give 0
         m.sim.BrakeForce = 80000;
-        m.sim.DriveMode = mode;
+        m.sim.DriveMode = DriveMode{mode};
         DynamicsStage(m);
         EXPECT_EQ(m.sim.Speed, 0.001);
         EXPECT_DOUBLE_EQ(m.sim.EngineRpm, 0.1);  // no idle floor here
@@ -222,7 +222,7 @@ TEST(DynamicsStage, NeverBelowCreepSpeed) {
 
 TEST(DynamicsStage, EngineSpeedLimitsTheVehicleSpeed) {
     Model m = MovingCar();
-    m.sim.DriveMode = 'I';
+    m.sim.DriveMode = DriveMode::KeyThrottle;
     m.sim.ResistanceForce = -1600000;  // 64 m/s more in one step
     DynamicsStage(m);
     EXPECT_EQ(m.sim.Speed, 60);

@@ -39,9 +39,9 @@ class SampleCar : public ::testing::Test {
         m.cfg.SaveFlags = {'0', '0', '0', '0'};  // no result files unless a test asks
         m.cfg.EndTime = 1e9;
         m.cfg.EndDistance = 1e9;
-        m.sim.TimeMode = ' ';
-        m.sim.DriveMode = ' ';
-        m.sim.CycleType = 'T';
+        m.sim.TimeMode = TimeMode::Cycle;
+        m.sim.DriveMode = DriveMode::Cycle;
+        m.sim.CycleType = CycleType::Time;
         m.svc.Notice = [this](const std::string& t) { notices.push_back(t); };
         m.cfg.ConstantsChanged = 1;
         MapPointStage(m);
@@ -52,7 +52,7 @@ class SampleCar : public ::testing::Test {
     void Frame(char key = '.') {
         if (key != '.') m.sim.KeyCommand = key;
         ++m.sim.StepCount;
-        m.sim.RunState = 'G';
+        m.sim.RunState = RunState::Running;
         SimulationStep(m);
         WriteStepRows(m);
         if (m.sim.KeyCommand != 'C' && m.sim.KeyCommand != 'c') m.sim.KeyCommand = '.';
@@ -157,11 +157,11 @@ TEST_F(SampleCar, ResultRowsFollowTheirFlags) {
     m.cfg.Tresultat = dir.file("R.TXT");
     m.cfg.Tresultatp = dir.file("RP.TXT");
     m.cfg.SaveFlags = {'1', '1', '1', '1'};
-    m.rec.ResultState = '-';
-    m.rec.ResultStateP = '-';
+    m.rec.ResultState = ResultState::Closed;
+    m.rec.ResultStateP = ResultState::Closed;
     OpenResultFiles(m);
-    ASSERT_EQ(m.rec.ResultState, 'K');
-    ASSERT_EQ(m.rec.ResultStateP, 'K');
+    ASSERT_EQ(m.rec.ResultState, ResultState::Recording);
+    ASSERT_EQ(m.rec.ResultStateP, ResultState::Recording);
     m.cfg.SaveFlags = {'0', '1', '1', '1'};
     for (int i = 0; i < 3; ++i) Frame();
     m.cfg.SaveFlags = {'1', '0', '1', '1'};

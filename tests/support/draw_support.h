@@ -54,11 +54,11 @@ inline Model DrawModel() {
     m.sim.LoopIndex = 100;
     m.sim.KeyCommand = '.';
     m.sim.Dt = 0.04;
-    m.sim.TimeMode = 'D';
-    m.sim.DriveMode = 'F';
-    m.sim.SlopeMode = ' ';
+    m.sim.TimeMode = TimeMode::Fixed;
+    m.sim.DriveMode = DriveMode{'F'};
+    m.sim.SlopeMode = SlopeMode::Cycle;
     m.sim.SpareMode = ' ';
-    m.sim.CycleType = 'T';
+    m.sim.CycleType = CycleType::Time;
     m.sim.GearMode = 20;
     m.sim.Gear = 1;
     m.cfg.FuelTankVolume = 50;

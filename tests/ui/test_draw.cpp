@@ -202,18 +202,18 @@ TEST_F(DrawTest, TopLineShowsModesAndFigures) {
     m.sim.Speed = 10;
     m.sim.PrevSpeed = 9.9;  // 2.5 m/s2 over 0.04 s
     m.sim.Gear = 3;
-    m.sim.DriveMode = '\xC5';  // a Windows-1252 letter from a file
-    m.sim.SlopeMode = 'L';
-    m.sim.TimeMode = 'r';
+    m.sim.DriveMode = DriveMode{'\xC5'};  // a Windows-1252 letter from a file
+    m.sim.SlopeMode = SlopeMode::Keys;
+    m.sim.TimeMode = TimeMode{'r'};
     m.sim.SpareMode = 'x';
-    m.sim.CycleType = 'K';
+    m.sim.CycleType = CycleType::Distance;
     m.sim.KeyCommand = '+';
     m.sim.GearMode = 10;
     m.sim.SimTime = 61.5;
     m.sim.Altitude = -3.5;
     m.sim.Slope = 2.5;
     DrawInstruments(m, &c);
-    EXPECT_EQ(m.sim.TimeMode, 'R');  // upper-cased in place
+    EXPECT_EQ(m.sim.TimeMode, TimeMode::RealTime);  // upper-cased in place
     const struct {
         int x, y;
         std::string text;
@@ -241,7 +241,7 @@ TEST_F(DrawTest, BlankTimeModeShowsTheCycleTimeKind) {
     for (const Case& k : {Case{0.5, "d"}, Case{-1, "r"}, Case{0, nullptr}}) {
         QtCanvas cv;
         cv.SetFontColor(kWhite);
-        m.sim.TimeMode = ' ';
+        m.sim.TimeMode = TimeMode::Cycle;
         m.sim.CycleDt = k.cycleDt;
         DrawInstruments(m, &cv);
         EXPECT_TRUE(ShowsText(cv, 350, 0, k.shown ? k.shown : " ", kBlack, kWhite)) << k.cycleDt;
@@ -308,7 +308,7 @@ TEST_F(DrawTest, OneFrameDrawsEverythingInItsOrderOnItsBrush) {
     m.sim.PrevSpeed = 19.9;  // 2.5 m/s2
     m.sim.CycleRowSpeedShown = 22;
     m.sim.Gear = 3;
-    m.sim.TimeMode = 'r';
+    m.sim.TimeMode = TimeMode{'r'};
     m.sim.SpareMode = 'x';
     m.sim.KeyCommand = '8';
     m.sim.Slope = 2.5;  // ties go to the even neighbour
@@ -403,7 +403,7 @@ TEST_F(DrawTest, ValueBoxesGetRoundedFactorsAndShow) {
 
 TEST_F(DrawTest, WithoutCanvasTheStateChangesAreTheSame) {
     Model a = DrawModel();
-    a.sim.TimeMode = 'd';
+    a.sim.TimeMode = TimeMode{'d'};
     a.sim.Speed = 12.5;
     a.sim.MapDistance = a.sim.TotalDistance = 500;
     a.sim.FuelLeft = 49;
