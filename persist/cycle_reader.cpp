@@ -29,7 +29,7 @@ void ReadCycleRow(Model& m, const std::string& fileName, double position) {
 
     CycleFile& f = *c.File;
     while (!f.AtEnd() && c.CycleRowAhead[0] < position) {
-        if (c.CycleRowInEffect[3] == kCodeDeclutch) s.KeyCommand = ' ';
+        if (c.CycleRowInEffect[3] == static_cast<double>(kCodeDeclutch)) s.KeyCommand = ' ';
         c.CycleRowInEffect = c.CycleRowAhead;
         ReadCycleNumbers(f, c.CycleRowAhead);
         s.RowStart = c.CycleRowInEffect[0];
@@ -39,7 +39,7 @@ void ReadCycleRow(Model& m, const std::string& fileName, double position) {
         s.RowDt = c.CycleRowInEffect[4];
         s.RowCurve = c.CycleRowInEffect[5];
         s.NextRowStart = c.CycleRowAhead[0];
-        if (s.RowMode == kCodeDeclutch) s.KeyCommand = 'C';  // declutch and switch the engine off
+        if (s.RowMode == static_cast<double>(kCodeDeclutch)) s.KeyCommand = 'C';  // declutch and switch the engine off
     }
 }
 
