@@ -1,35 +1,77 @@
 // BMP pictures: the efficiency map and the oncoming-car pictures.
 #include "ui/picture.h"
 
-#include <QFile>
-#include <QImage>
-#include <QImageReader>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "formats/bmp.h"
 #include "formats/errors.h"
 #include "formats/numbers.h"
 
 namespace kravelo {
 
+namespace {
+
+const char* const kCannotOpen = "filen finns inte eller kan inte öppnas";
+const char* const kNotBmp = "filen är ingen läsbar BMP-bild";
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The whole file, which must be a plain file (a pipe or a device could block
+// or never end) of at most kBmpMaxFileBytes: no picture that can be decoded
+// needs more.
+std::string ReadPictureFile(const std::string& path) {
+    // Opening without blocking: a FIFO would otherwise wait for a writer.
+    Fd fd(::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw IoError(path, kCannotOpen);
+    if (static_cast<uint64_t>(st.st_size) > kBmpMaxFileBytes) throw IoError(path, kNotBmp);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw IoError(path, kNotBmp);
+        }
+        // The size is checked again: the file may grow while it is read.
+        if (bytes.size() + static_cast<std::size_t>(got) > kBmpMaxFileBytes)
+            throw IoError(path, kNotBmp);
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+}  // namespace
+
 Picture LoadPicture(const std::string& path, bool transparent) {
-    const QString native = QFile::decodeName(QByteArray::fromStdString(NativePath(path)));
-    QFile file(native);
-    if (!file.open(QIODevice::ReadOnly))
-        throw IoError(path, "filen finns inte eller kan inte öppnas");
-    QImageReader reader(&file, "bmp");
-    QImage img = reader.read();
-    if (img.isNull()) throw IoError(path, "filen är ingen läsbar BMP-bild");
-    img = img.convertToFormat(QImage::Format_RGB32);
+    BmpImage img;
+    if (!DecodeBmp(ReadPictureFile(path), img)) throw IoError(path, kNotBmp);
 
     Picture p;
-    p.Width = img.width();
-    p.Height = img.height();
-    p.Pixels.resize(static_cast<std::size_t>(p.Width) * p.Height);
-    for (int y = 0; y < p.Height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-        for (int x = 0; x < p.Width; ++x)
-            p.Pixels[static_cast<std::size_t>(y) * p.Width + x] =
-                0xFF000000u | (row[x] & 0xFFFFFFu);
-    }
+    p.Width = img.width;
+    p.Height = img.height;
+    p.Pixels = std::move(img.pixels);
     p.Transparent = transparent;
     if (transparent) {
         // The colour of the bottom-left pixel is left out wherever it occurs.
