@@ -4,6 +4,7 @@
 
 #include "formats/errors.h"
 #include "formats/numbers.h"
+#include "formats/paths.h"
 
 namespace kravelo {
 

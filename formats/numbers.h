@@ -54,15 +54,3 @@ inline char UpCase(char c) {
 }
 
 }  // namespace kravelo
-
-namespace kravelo {
-// A path as stored in the settings ('\' separators) in the form the operating
-// system opens: every '\' becomes '/'. Only done at the moment a file is
-// opened or created.
-inline std::string NativePath(std::string_view p) {
-    std::string s(p);
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return s;
-}
-}  // namespace kravelo

@@ -6,6 +6,7 @@
 #include "formats/errors.h"
 #include "formats/fixed_text.h"
 #include "formats/numbers.h"
+#include "formats/paths.h"
 
 namespace kravelo {
 

@@ -27,6 +27,7 @@
 
 #include "formats/errors.h"
 #include "formats/numbers.h"
+#include "formats/paths.h"
 #include "formats/table_reader.h"
 
 namespace kravelo {

@@ -7,6 +7,7 @@
 
 #include "formats/errors.h"
 #include "formats/numbers.h"
+#include "formats/paths.h"
 #include "formats/table_lookup.h"
 #include "formats/table_reader.h"
 

@@ -9,6 +9,7 @@
 #include "formats/errors.h"
 #include "formats/line_file.h"
 #include "formats/numbers.h"
+#include "formats/paths.h"
 
 namespace kravelo {
 
@@ -110,20 +111,6 @@ void ReadSettingLines(Model& m, LineFile& f) {
 }
 
 // --------------------------------------------------------------- paths
-
-// The characters after the last '\' (the whole name when it has none).
-std::string BaseName(const std::string& name) {
-    std::size_t p = name.rfind('\\');
-    return p == std::string::npos ? name : name.substr(p + 1);
-}
-
-bool IsAbsolute(const std::string& name) {
-    if (name.size() >= 2 && name[1] == ':') return true;  // drive letter
-#ifndef _WIN32
-    if (!name.empty() && name[0] == '/') return true;
-#endif
-    return false;
-}
 
 void DerivePaths(Settings& c) {
     std::string* tableNames[] = {&c.SpareFile1, &c.Tforb,   &c.SpareFile2, &c.Tford,     &c.Tvx,

@@ -39,7 +39,8 @@ void ReadCycleRow(Model& m, const std::string& fileName, double position) {
         s.RowDt = c.CycleRowInEffect[4];
         s.RowCurve = c.CycleRowInEffect[5];
         s.NextRowStart = c.CycleRowAhead[0];
-        if (s.RowMode == static_cast<double>(kCodeDeclutch)) s.KeyCommand = 'C';  // declutch and switch the engine off
+        if (s.RowMode == static_cast<double>(kCodeDeclutch))
+            s.KeyCommand = 'C';  // declutch and switch the engine off
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "formats/errors.h"
 #include "formats/result_file.h"
+#include "sim/step.h"
 
 namespace kravelo {
 
@@ -115,7 +116,7 @@ void WriteResultRowP(Model& m) {
     const HeldValues& h = m.held;
     // Brake power of the step in kW: brake force times the distance this
     // step's distance stage added, per second.
-    const double stepDistance = (s.PrevSpeed + s.Speed) * s.Dt / 2.0;
+    const double stepDistance = StepDistance(s);
 
     ResultFile& f = *r.ResultP;
     f.Field(h.HeldMel * 0.001 * s.GearStageRpm * 2 * 3.14 / 60, 1);

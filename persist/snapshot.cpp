@@ -8,6 +8,7 @@
 
 #include "formats/errors.h"
 #include "formats/numbers.h"
+#include "formats/paths.h"
 #include "persist/snapshot_lines.h"
 
 namespace kravelo {

@@ -42,10 +42,10 @@ void DynamicsStage(Model& m) {
 
     // Engine-side torque at the transmission stage's engine speed; a running
     // engine always pushes with at least 6 Nm.
-    s.DriveTorque = Div(m, s.WheelPower, 2 * s.EngineRpm * 3.14 / 60, "EngineRpm");
+    s.DriveTorque = Div(m, s.WheelPower, AngularSpeed(s.EngineRpm), "EngineRpm");
     if (s.EngineTorque > 8.0 && s.DriveTorque < 6.0) s.DriveTorque = 6.0;
 
-    const double traction = 2 * s.RatioInGear * 3.14 / 60 * s.DriveTorque;  // N
+    const double traction = AngularSpeed(s.RatioInGear) * s.DriveTorque;  // N
     s.Speed =
         s.Speed +
         Div(m, traction - s.ResistanceForce - s.BrakeForce, c.VehicleMass, "VehicleMass") * s.Dt;
@@ -67,8 +67,8 @@ void DynamicsStage(Model& m) {
 // Distance and height by the trapezoid rule.
 void DistanceStage(Model& m) {
     SimState& s = m.sim;
-    s.MapDistance = s.MapDistance + (s.PrevSpeed + s.Speed) * s.Dt / 2.0;
-    s.TotalDistance = s.TotalDistance + (s.PrevSpeed + s.Speed) * s.Dt / 2.0;
+    s.MapDistance = s.MapDistance + StepDistance(s);
+    s.TotalDistance = s.TotalDistance + StepDistance(s);
     s.Altitude = s.Altitude + s.Dt * s.Slope * (s.PrevSpeed + s.Speed) / 200.0;
 }
 

@@ -9,11 +9,6 @@
 
 namespace kravelo {
 
-// Engine angular speed in rad/s, with 3.14 as everywhere in the step.
-static double AngularSpeed(double rpm) {
-    return 2 * rpm * 3.14 / 60;
-}
-
 void EngineStage(Model& m) {
     SimState& s = m.sim;
     if (!(s.EngineRpm > 2.0)) return;

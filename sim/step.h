@@ -30,6 +30,19 @@ void DistanceStage(Model& m);
 // torque-axis search (only ever called that way outside a step).
 void MapPointStage(Model& m);
 
+// Angular speed in rad/s of a speed in rpm (or, of a ratio in rpm per m/s,
+// the rad/s per m/s), with 3.14 as everywhere in the step, so that torque,
+// power and engine speed agree between the stages.
+inline double AngularSpeed(double rpm) {
+    return 2 * rpm * 3.14 / 60;
+}
+
+// The distance of the step by the trapezoid rule: the mean of the speeds
+// before and after the dynamics times Dt.
+inline double StepDistance(const SimState& s) {
+    return (s.PrevSpeed + s.Speed) * s.Dt / 2.0;
+}
+
 // A quotient whose divisor is exactly 0 is taken as 0; the first time in a run
 // the user is told once which value was zero.
 double Div(Model& m, double numerator, double divisor, const char* divisorName);

@@ -80,7 +80,7 @@ void TransmissionStage(Model& m) {
                     m.cfg.AuxPower;
     if (s.EnginePower < m.cfg.AuxPower) s.EnginePower = m.cfg.AuxPower;
     s.GearStageRpm = s.EngineRpm;
-    s.EngineTorque = Div(m, s.EnginePower, 2 * s.EngineRpm * 3.14 / 60, "EngineRpm");
+    s.EngineTorque = Div(m, s.EnginePower, AngularSpeed(s.EngineRpm), "EngineRpm");
     s.EngineCurrent = Div(m, s.EnginePower, s.NominalVoltage, "NominalVoltage");
 }
 

@@ -313,7 +313,7 @@ int RunHeadless(const HeadlessOptions& opt) {
             }
             first = false;
             frameStart = std::chrono::steady_clock::now();
-            if (!Timer1Timer(m, f)) break;
+            if (!RunFrame(m, f)) break;
             if (traceWriter) traceWriter->WriteRow(m);
         }
         if (traceWriter) traceWriter->Flush();

@@ -12,6 +12,7 @@
 #include "formats/bmp.h"
 #include "formats/errors.h"
 #include "formats/numbers.h"
+#include "formats/paths.h"
 
 namespace kravelo {
 

@@ -129,7 +129,7 @@ void StopStart(Model& m, Frontend& f) {
     }
 }
 
-bool Timer1Timer(Model& m, Frontend& f) {
+bool RunFrame(Model& m, Frontend& f) {
     const bool ended = RunEnded(m);
     if (ended && m.rec.ResultState == ResultState::Recording) {
         m.rec.ResultState = ResultState::Closed;

@@ -33,7 +33,7 @@ void StopStart(Model& m, Frontend& f);
 
 // One frame of the frame timer. Returns false when the run is over and the
 // frame did nothing (every later frame does nothing either).
-bool Timer1Timer(Model& m, Frontend& f);
+bool RunFrame(Model& m, Frontend& f);
 
 // The static dashboard: opens the result files when a run begins, draws the
 // static parts and resynchronises the real-time clock.

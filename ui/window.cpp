@@ -24,6 +24,7 @@
 #include "formats/cp1252.h"
 #include "formats/errors.h"
 #include "formats/numbers.h"
+#include "formats/paths.h"
 #include "formats/table_lookup.h"
 #include "persist/cycle_reader.h"
 #include "persist/results.h"
@@ -222,7 +223,7 @@ class MainWindow : public QMainWindow {
 
     void Frame() {
         if (inError_) return;  // no frame while an error message is open
-        Guard([this] { Timer1Timer(m(), front_); });
+        Guard([this] { RunFrame(m(), front_); });
     }
 
     // Runs a command; shows its error in one message box at a time. A failed

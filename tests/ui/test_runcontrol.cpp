@@ -36,7 +36,7 @@ class RunControlTest : public ::testing::Test {
     void TearDown() override { fs::current_path(old_); }
 
     void RunFrames(int n) {
-        for (int i = 0; i < n; ++i) Timer1Timer(m_, f_);
+        for (int i = 0; i < n; ++i) RunFrame(m_, f_);
     }
 
     std::unique_ptr<QGuiApplication> app_;

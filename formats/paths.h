@@ -1,0 +1,34 @@
+// File names as the settings hold them: '\\' separates the parts, a name whose
+// second character is ':' (or, on POSIX, that starts with '/') is absolute.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kravelo {
+
+// A name in the settings' form as the operating system opens it: every '\\'
+// becomes '/'. Only done at the moment a file is opened or created.
+inline std::string NativePath(std::string_view p) {
+    std::string s(p);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+// The characters after the last '\\' (the whole name when it has none).
+inline std::string BaseName(const std::string& name) {
+    const std::size_t p = name.rfind('\\');
+    return p == std::string::npos ? name : name.substr(p + 1);
+}
+
+// A drive letter and ':' in front, or on POSIX a leading '/'.
+inline bool IsAbsolute(const std::string& name) {
+    if (name.size() >= 2 && name[1] == ':') return true;
+#ifndef _WIN32
+    if (!name.empty() && name[0] == '/') return true;
+#endif
+    return false;
+}
+
+}  // namespace kravelo
