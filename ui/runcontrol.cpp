@@ -17,6 +17,7 @@
 #include "tables/snapshot.h"
 #include "ui/cp1252.h"
 #include "ui/picture.h"
+#include "ui/report.h"
 
 namespace kravelo {
 
@@ -105,6 +106,7 @@ void Start(Model& m, Frontend& f) {
     PrepareEngine(m);
     m.disp.Edit8Visible = true;
     m.disp.TimerEnabled = true;
+    if (f.history) f.history->Begin(m);
 }
 
 void StaticDashboard(Model& m, Frontend& f) {
@@ -145,6 +147,7 @@ bool Timer1Timer(Model& m, Frontend& f) {
     if (m.sim.RunState == 'S') StaticDashboard(m, f);
     m.sim.RunState = 'G';
     SimulationStep(m);
+    if (f.history) f.history->Record(m);
 
     DrawInstruments(m, f.canvas);
     RoadSamples samples = DrawRoadView(m, f.canvas, f.collision.get());
