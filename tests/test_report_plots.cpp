@@ -251,6 +251,11 @@ TEST(ReportDiagramWindow, OpensOffscreenAfterAHundredFramesOfTheSample) {
         EXPECT_FALSE(shot.isNull());
         EXPECT_GT(shot.width(), 0);
     }
+    // Opened from the main window, it is still a window of its own.
+    QWidget mainWindow;
+    QWidget* owned = MakeDiagramWindow(h, ReportContextOf(m), "running", &mainWindow);
+    EXPECT_TRUE(owned->isWindow());
+    EXPECT_EQ(owned->parentWidget(), &mainWindow);
 }
 
 }  // namespace

@@ -375,7 +375,7 @@ std::string Base64(std::string_view bytes) {
 
 std::string SummaryTableHtml(const RunSummary& s, char decimalSeparator) {
     std::string t =
-        "<table>\n"
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n"
         "<tr><th>Storhet</th><th>Värde</th><th>Enhet</th><th>Kolumn i summary.csv</th></tr>\n";
     for (const SummaryFigure& f : s.figures) {
         const double shown = f.share ? 100.0 * f.value : f.value;

@@ -458,6 +458,7 @@ bool WriteReportPlots(const RunHistory& h, const ReportContext& ctx, const std::
 QWidget* MakeDiagramWindow(const RunHistory& h, const ReportContext& ctx,
                            const std::string& endReason, QWidget* parent) {
     auto* tabs = new QTabWidget(parent);
+    tabs->setWindowFlag(Qt::Window);  // a window of its own, also with a parent
     tabs->setWindowTitle(ctx.carName.empty()
                              ? Text("Diagram")
                              : Text("Diagram – ") + QString::fromStdString(ctx.carName));

@@ -34,8 +34,13 @@ bool WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
                                std::vector<PlotArea>& areas);
 
 // The "Diagram" window: one tab per plot of kReportPlots, then the summary,
-// made from the history as it stands (the run so far). The caller owns the
-// widget; it needs a QApplication.
+// made from the history as it stands (the run so far); a window of its own
+// even with a parent. The caller owns the widget (or sets
+// Qt::WA_DeleteOnClose); it needs a QApplication. The main window keeps a
+// RunHistory in Frontend::history and opens it with
+//     MakeDiagramWindow(history, ReportContextOf(m), EndReasonOf(m) or "running", this)
+// and "Spara rapport …" writes the folder with
+//     WriteReport(history, ReportContextOf(m), reason, folder, &WriteReportPlots, error).
 QWidget* MakeDiagramWindow(const RunHistory& h, const ReportContext& ctx,
                            const std::string& endReason, QWidget* parent = nullptr);
 
