@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <chrono>
@@ -22,6 +23,8 @@
 #include "persist/results.h"
 #include "sim/step.h"
 #include "ui/qt_canvas.h"
+#include "ui/report.h"
+#include "ui/report_plots.h"
 #include "ui/runcontrol.h"
 #include "ui/trace.h"
 
@@ -177,6 +180,8 @@ bool ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o,
             if (!value(o.trace)) return false;
         } else if (a == "--canvas-out") {
             if (!value(o.canvasOut)) return false;
+        } else if (a == "--report") {
+            if (!value(o.report)) return false;
         } else if (a == "--max-frames") {
             if (!value(v)) return false;
             int64_t n;
@@ -199,6 +204,7 @@ int RunHeadless(const HeadlessOptions& opt) {
     const std::string script = Absolute(opt.script);
     const std::string trace = Absolute(opt.trace);
     const std::string canvasOut = Absolute(opt.canvasOut);
+    const std::string report = Absolute(opt.report);
 
     std::vector<ScriptEvent> events;
     if (!script.empty()) {
@@ -232,7 +238,11 @@ int RunHeadless(const HeadlessOptions& opt) {
     std::unique_ptr<QtCanvas> canvas;
     if (!canvasOut.empty()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        // The report's plots draw on widgets, which need the widget application.
+        if (report.empty())
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        else
+            app = std::make_unique<QApplication>(argc, argv);
         canvas = std::make_unique<QtCanvas>();
     }
 
@@ -244,6 +254,11 @@ int RunHeadless(const HeadlessOptions& opt) {
     m.disp.DecimalSeparator = LocaleDecimalSeparator();
     Frontend f;
     f.canvas = canvas.get();
+    // The drive's history is collected only for a report.
+    std::unique_ptr<RunHistory> history;
+    if (!report.empty()) history = std::make_unique<RunHistory>();
+    f.history = history.get();
+    std::string endReason;  // set where the loop knows why it stops
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -303,6 +318,7 @@ int RunHeadless(const HeadlessOptions& opt) {
         for (int64_t frame = 1; opt.maxFrames < 0 || frame <= opt.maxFrames; ++frame) {
             if (gInterrupted) {
                 status = 130;
+                endReason = "interrupted";
                 break;
             }
             apply(frame);
@@ -319,6 +335,7 @@ int RunHeadless(const HeadlessOptions& opt) {
         if (traceWriter) traceWriter->Flush();
     } catch (const TableLookupFailed& e) {
         CloseEverything(m);
+        endReason = "error";
         try {
             WriteErrorTab(e);
             std::cerr << e.line1 << "\n" << e.line2 << "\n";
@@ -331,6 +348,7 @@ int RunHeadless(const HeadlessOptions& opt) {
         CloseEverything(m);
         std::cerr << e.what() << "\n";
         status = 1;
+        endReason = "error";
     }
     if (traceWriter) {
         try {
@@ -345,6 +363,18 @@ int RunHeadless(const HeadlessOptions& opt) {
     if (canvas) {
         if (!canvas->image().save(QString::fromStdString(canvasOut), "PNG")) {
             std::cerr << "Fel i filen \"" << opt.canvasOut << "\": filen kan inte skapas\n";
+            if (status == 0) status = 1;
+        }
+    }
+    // The report comes after the result files: a report that cannot be
+    // written costs no result row.
+    if (history) {
+        if (endReason.empty()) endReason = EndReasonOf(m);
+        if (endReason.empty()) endReason = "max_frames";
+        std::string error;
+        if (!WriteReport(*history, ReportContextOf(m), endReason, report, &WriteReportPlots,
+                         error)) {
+            std::cerr << error << "\n";
             if (status == 0) status = 1;
         }
     }

@@ -14,6 +14,7 @@ struct HeadlessOptions {
     std::string trace;        // trace CSV; empty = none
     int64_t maxFrames = -1;   // -1 = no limit
     std::string canvasOut;    // PNG of the drawing area at the end; empty = none
+    std::string report;       // report folder (summary, plots, page); empty = none
     bool quiet = false;
 };
 

@@ -15,7 +15,8 @@ const char* const kUsage =
     "Användning:\n"
     "  kravelo [--dir MAPP]                      fönstret\n"
     "  kravelo --headless [--dir MAPP] [--script FIL] [--trace FIL]\n"
-    "                     [--max-frames N] [--canvas-out FIL.png] [--quiet]\n"
+    "                     [--max-frames N] [--canvas-out FIL.png] [--report MAPP]\n"
+    "                     [--quiet]\n"
     "  kravelo --draw-map BILMAPP UT.BMP [MAXVARVTAL [MOTORTABELL]]\n"
     "  kravelo --draw-sample-pictures MAPP\n";
 

@@ -17,6 +17,7 @@
 #include "sim/defaults.h"
 #include "sim/step.h"
 #include "ui/picture.h"
+#include "ui/report.h"
 
 namespace kravelo {
 
@@ -106,6 +107,7 @@ void Start(Model& m, Frontend& f) {
     PrepareEngine(m);
     m.disp.Edit8Visible = true;
     m.disp.TimerEnabled = true;
+    if (f.history) f.history->Begin(m);
 }
 
 void StaticDashboard(Model& m, Frontend& f) {
@@ -149,6 +151,7 @@ bool RunFrame(Model& m, Frontend& f) {
     m.sim.RunState = RunState::Running;
     SimulationStep(m);
     WriteStepRows(m);
+    if (f.history) f.history->Record(m);
 
     UpdateInstruments(m);
     if (f.canvas) PaintInstruments(m, *f.canvas);

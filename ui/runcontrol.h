@@ -14,11 +14,15 @@
 
 namespace kravelo {
 
+class RunHistory;  // ui/report.h
+
 // What the run control draws on. With a null canvas nothing is painted and
-// the collision pixels are decided without one.
+// the collision pixels are decided without one. With a history, START
+// begins it and every step is recorded into it (null: nothing is collected).
 struct Frontend {
     Canvas* canvas = nullptr;
     CollisionCachePtr collision = MakeCollisionCache();
+    RunHistory* history = nullptr;
 };
 
 // The start-up sequence of the main window ("preword.txt", "ljud.tab",
