@@ -152,8 +152,26 @@ struct Target {
     }
 };
 
+// Whether the channels are the plain bytes of a 24-bit or 32-bit pixel.
+bool PlainBytes(const std::array<Channel, 3>& rgb) {
+    return rgb[0].mask == 0xFF0000u && rgb[0].shift == 16 && rgb[0].scale == 1 &&
+           rgb[1].mask == 0xFF00u && rgb[1].shift == 8 && rgb[1].scale == 1 &&
+           rgb[2].mask == 0xFFu && rgb[2].shift == 0 && rgb[2].scale == 1;
+}
+
 void DecodeRows(std::string_view data, uint64_t stride, const InfoHeader& h, const Target& t,
                 const std::array<uint32_t, 256>& lut, const std::array<Channel, 3>& rgb) {
+    // The common pictures, blue, green and red bytes, without the channel arithmetic.
+    if ((h.bits == 24 || h.bits == 32) && PlainBytes(rgb)) {
+        const int64_t step = h.bits / 8;
+        for (int64_t r = 0; r < t.height; ++r) {
+            const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + r * stride;
+            uint32_t* dst = t.MemoryRow(t.height - 1 - r);
+            for (int64_t x = 0; x < t.width; ++x, p += step)
+                dst[x] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        }
+        return;
+    }
     for (int64_t r = 0; r < t.height; ++r) {
         const auto* row = reinterpret_cast<const unsigned char*>(data.data()) + r * stride;
         uint32_t* dst = t.MemoryRow(t.height - 1 - r);

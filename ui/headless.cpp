@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QImage>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,9 +19,9 @@
 #include "persist/cycle_reader.h"
 #include "persist/results.h"
 #include "sim/step.h"
-#include "ui/qt_canvas.h"
+#include "ui/locale.h"
+#include "ui/qt_module.h"
 #include "ui/report.h"
-#include "ui/report_plots.h"
 #include "ui/runcontrol.h"
 #include "ui/trace.h"
 
@@ -228,22 +225,18 @@ int RunHeadless(const HeadlessOptions& opt) {
         return 1;
     }
 
-    // Only a requested picture of the drawing area needs a canvas, and a canvas
-    // needs the (window-less) Qt application for its fonts.
-    // The application keeps a reference to its arguments: they outlive it.
-    int argc = 1;
-    char arg0[] = "kravelo";
-    char* argv[] = {arg0, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-    std::unique_ptr<QtCanvas> canvas;
+    // Only a requested picture of the drawing area needs a canvas, and only a
+    // canvas or the report's plots need Qt, which is then loaded.
+    const QtModule* qt = nullptr;
+    std::unique_ptr<QtSession> session;
     if (!canvasOut.empty()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The report's plots draw on widgets, which need the widget application.
-        if (report.empty())
-            app = std::make_unique<QGuiApplication>(argc, argv);
-        else
-            app = std::make_unique<QApplication>(argc, argv);
-        canvas = std::make_unique<QtCanvas>();
+        std::string error;
+        qt = LoadQtModule(error);
+        if (!qt) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+        session = qt->StartSession(!report.empty());
     }
 
     auto model = std::make_unique<Model>();
@@ -253,7 +246,7 @@ int RunHeadless(const HeadlessOptions& opt) {
     m.svc.ClockNow = MakeSystemClock();
     m.disp.DecimalSeparator = LocaleDecimalSeparator();
     Frontend f;
-    f.canvas = canvas.get();
+    if (session) f.canvas = &session->canvas();
     // The drive's history is collected only for a report.
     std::unique_ptr<RunHistory> history;
     if (!report.empty()) history = std::make_unique<RunHistory>();
@@ -360,8 +353,8 @@ int RunHeadless(const HeadlessOptions& opt) {
     }
     // A result file that cannot be written out is an error, never a success.
     if (!CloseEverything(m) && status == 0) status = 1;
-    if (canvas) {
-        if (!canvas->image().save(QString::fromStdString(canvasOut), "PNG")) {
+    if (session) {
+        if (!session->SavePng(canvasOut)) {
             std::cerr << "Fel i filen \"" << opt.canvasOut << "\": filen kan inte skapas\n";
             if (status == 0) status = 1;
         }
@@ -372,8 +365,9 @@ int RunHeadless(const HeadlessOptions& opt) {
         if (endReason.empty()) endReason = EndReasonOf(m);
         if (endReason.empty()) endReason = "max_frames";
         std::string error;
-        if (!WriteReport(*history, ReportContextOf(m), endReason, report, &WriteReportPlots,
-                         error)) {
+        if (!qt) qt = LoadQtModule(error);
+        if (!qt || !WriteReport(*history, ReportContextOf(m), endReason, report,
+                                qt->WriteReportPlots, error)) {
             std::cerr << error << "\n";
             if (status == 0) status = 1;
         }

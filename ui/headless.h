@@ -9,19 +9,27 @@
 namespace kravelo {
 
 struct HeadlessOptions {
-    std::string dir;          // start folder; empty = the current folder
-    std::string script;       // script file; empty = none
-    std::string trace;        // trace CSV; empty = none
-    int64_t maxFrames = -1;   // -1 = no limit
-    std::string canvasOut;    // PNG of the drawing area at the end; empty = none
-    std::string report;       // report folder (summary, plots, page); empty = none
+    std::string dir;         // start folder; empty = the current folder
+    std::string script;      // script file; empty = none
+    std::string trace;       // trace CSV; empty = none
+    int64_t maxFrames = -1;  // -1 = no limit
+    std::string canvasOut;   // PNG of the drawing area at the end; empty = none
+    std::string report;      // report folder (summary, plots, page); empty = none
     bool quiet = false;
 };
 
 // One line of a script: FRAME EVENT ARGS.
 struct ScriptEvent {
-    enum class Kind { Key, Mouse, StopStart, SaveSnapshot, LoadSnapshot, SaveConstants, LoadConstants,
-                      LoadMap };
+    enum class Kind {
+        Key,
+        Mouse,
+        StopStart,
+        SaveSnapshot,
+        LoadSnapshot,
+        SaveConstants,
+        LoadConstants,
+        LoadMap
+    };
     int64_t frame = 0;
     Kind kind = Kind::Key;
     char key = 0;
@@ -34,7 +42,8 @@ struct ScriptEvent {
 bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error);
 
 // Parses the command line after "--headless"; false with a message on error.
-bool ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o, std::string& error);
+bool ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o,
+                       std::string& error);
 
 // Runs the headless mode; returns the exit status (0 ended, 1 error, 2 after
 // a failed table lookup).

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "ui/headless.h"
-#include "ui/sample_pictures.h"
-#include "ui/window.h"
+#include "ui/qt_module.h"
 
 namespace {
 
@@ -28,6 +27,14 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
+// The Qt module, or null after a message.
+const kravelo::QtModule* Qt() {
+    std::string error;
+    const kravelo::QtModule* qt = kravelo::LoadQtModule(error);
+    if (!qt) std::cerr << error << "\n";
+    return qt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,14 +47,16 @@ int main(int argc, char** argv) {
         }
         double maxRpm = args.size() > 3 ? std::atof(args[3].c_str()) : 6500.0;
         std::string engine = args.size() > 4 ? args[4] : "MOTOR.TAB";
-        return kravelo::DrawMapTool(args[1], args[2], maxRpm, engine) ? 0 : 1;
+        const kravelo::QtModule* qt = Qt();
+        return qt && qt->DrawMapTool(args[1], args[2], maxRpm, engine) ? 0 : 1;
     }
     if (!args.empty() && args[0] == "--draw-sample-pictures") {
         if (args.size() != 2) {
             std::cerr << kUsage;
             return 1;
         }
-        return kravelo::WriteSamplePictures(args[1]) ? 0 : 1;
+        const kravelo::QtModule* qt = Qt();
+        return qt && qt->WriteSamplePictures(args[1]) ? 0 : 1;
     }
     bool headless = false;
     for (const auto& a : args) {
@@ -68,5 +77,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (headless) return kravelo::RunHeadless(options);
-    return kravelo::RunWindow(argc, argv, options.dir);
+    const kravelo::QtModule* qt = Qt();
+    return qt ? qt->RunWindow(argc, argv, options.dir) : 1;
 }

@@ -1,7 +1,6 @@
 #include "ui/qt_canvas.h"
 
 #include <QFontMetrics>
-#include <QLocale>
 #include <QPainter>
 #include <QString>
 #include <cstring>
@@ -130,11 +129,6 @@ uint32_t QtCanvas::Pixel(int x, int y) const {
 void QtCanvas::SetPixel(int x, int y, uint32_t rgb) {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
     reinterpret_cast<uint32_t*>(image_.scanLine(y))[x] = Argb(rgb & 0xFFFFFFu);
-}
-
-char LocaleDecimalSeparator() {
-    const QString dp = QLocale::system().decimalPoint();
-    return dp.size() != 1 || dp.at(0).unicode() > 0x7F ? '.' : dp.at(0).toLatin1();
 }
 
 }  // namespace kravelo

@@ -65,8 +65,4 @@ class QtCanvas : public Canvas {
     std::unordered_map<std::string, QImage> textCache_;
 };
 
-// The decimal separator of the user's locale for the one-decimal texts
-// ('.' when the locale's is not a single ASCII character).
-char LocaleDecimalSeparator();
-
 }  // namespace kravelo

@@ -10,7 +10,7 @@
 namespace kravelo {
 
 class TraceWriter {
-public:
+  public:
     // Creates the file and writes the header line; throws IoError.
     explicit TraceWriter(const std::string& path);
     ~TraceWriter();
@@ -21,7 +21,7 @@ public:
     // Writes out what is buffered; throws IoError on a write error.
     void Flush();
 
-private:
+  private:
     std::string path_;
     std::FILE* file_ = nullptr;
     std::string buf_;

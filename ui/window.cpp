@@ -29,6 +29,7 @@
 #include "persist/cycle_reader.h"
 #include "persist/results.h"
 #include "sim/step.h"
+#include "ui/locale.h"
 #include "ui/qt_canvas.h"
 #include "ui/runcontrol.h"
 

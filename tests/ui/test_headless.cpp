@@ -131,6 +131,22 @@ TEST(Headless, RunsTheSampleAndWritesTheTrace) {
     }
 }
 
+// Qt is loaded only for a picture of the drawing area (or a window or a
+// plot): a plain headless run starts without it.
+TEST(Headless, LoadsQtOnlyForAPicture) {
+    TempDir tmp;
+    const fs::path dir = CopySample(tmp);
+    for (const bool picture : {false, true}) {
+        std::vector<std::string> args = {"--headless",   "--dir", dir.string(),
+                                         "--max-frames", "2",     "--quiet"};
+        if (picture) args.insert(args.end(), {"--canvas-out", tmp.file("c.png")});
+        const auto r = RunKravelo(args, tmp, "LD_DEBUG=files ");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("libQt6") != std::string::npos, picture) << picture;
+    }
+    EXPECT_TRUE(fs::exists(tmp.file("c.png")));
+}
+
 TEST(Headless, ReportsAMissingConstantsFile) {
     TempDir tmp;
     fs::create_directory(tmp.path() / "empty");
