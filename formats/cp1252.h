@@ -54,3 +54,18 @@ struct Cp1252Literal {
 };
 
 }  // namespace kravelo
+
+namespace kravelo {
+
+// Bytes from a file or a setting (a file name, a token) as UTF-8 text for a
+// message: a name that is valid UTF-8 (as the system's own folder names are)
+// is taken as it is, any other as Windows-1252. Control bytes and the five
+// bytes Windows-1252 leaves undefined are written as escapes ("\0", "\t",
+// "\n", "\r", "\xNN"), so that the whole text shows whatever it holds.
+std::string DisplayBytes(std::string_view bytes);
+
+// A line in code page 437 (the two-argument lookup's lines of "ERROR.TAB")
+// as UTF-8.
+std::string Cp437ToUtf8(std::string_view bytes);
+
+}  // namespace kravelo

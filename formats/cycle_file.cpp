@@ -1,8 +1,10 @@
 #include "formats/cycle_file.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "formats/errors.h"
+#include "formats/file_read.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 
@@ -13,7 +15,6 @@ namespace {
 constexpr std::size_t kMaxEntry = 255;  // bytes of one number that are taken
 constexpr int kEnd = CycleFile::kEnd;
 
-const char* const kCannotOpen = "filen finns inte eller kan inte öppnas";
 const char* const kCannotRead = "filen kan inte läsas";
 
 bool IsSeparator(int c) {
@@ -40,7 +41,7 @@ double ReadNumber(CycleFile& f) {
     std::string_view text(entry, n);
     double value = 0;
     if (!ParseNumber(text, value, false))
-        throw IoError(f.name, "ogiltigt tal \"" + std::string(text) + "\"");
+        throw IoError(f.name, "ogiltigt tal \"" + DisplayBytes(text) + "\"");
     return value;
 }
 
@@ -68,16 +69,9 @@ bool CycleFile::Fill() {
 }
 
 std::shared_ptr<CycleFile> OpenCycleFile(const std::string& name) {
-    std::FILE* f = std::fopen(NativePath(name).c_str(), "rb");
-    if (!f) throw IoError(name, kCannotOpen);
-    auto cf = std::make_shared<CycleFile>(f, name);
-    // A folder opens on some systems but cannot be read: count it as not opened.
-    try {
-        cf->Peek();
-    } catch (const IoError&) {
-        throw IoError(name, kCannotOpen);
-    }
-    return cf;
+    // Read as the run goes on, so any length of regular file will do.
+    FilePtr f = OpenRegularFile(name, SIZE_MAX);
+    return std::make_shared<CycleFile>(f.release(), name);
 }
 
 void ReadCycleNumbers(CycleFile& f, std::array<double, 6>& row) {

@@ -2,32 +2,54 @@
 //
 // Every file problem is an IoError whose message names the file and says what
 // is wrong, in Swedish like the rest of the program. A table lookup that finds
-// no value is no IoError: the lookup has already written "ERROR.TAB", and the
-// program must end with status 2 after closing the result files.
+// no value is no IoError: whoever ends the program writes "ERROR.TAB" from
+// it, and ends with status 2 after closing the result files.
+//
+// Messages are UTF-8 text whatever the bytes of the names in them: see
+// DisplayBytes.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
+#include "formats/cp1252.h"
+
 namespace kravelo {
 
 class IoError : public std::runtime_error {
   public:
+    // `problem` is the program's own text; bytes from a file in it are passed
+    // through DisplayBytes by the caller.
     IoError(std::string file, const std::string& problem)
-        : std::runtime_error("Fel i filen \"" + file + "\": " + problem), file_(std::move(file)) {}
+        : std::runtime_error("Fel i filen \"" + DisplayBytes(file) + "\": " + problem),
+          file_(std::move(file)) {}
     const std::string& file() const { return file_; }
 
   private:
     std::string file_;
 };
 
-// Thrown after "ERROR.TAB" has been written. line1/line2 are the two lines as
-// written (UTF-8 for TABR1, code page 437 for TABR2), for showing to the user.
+// A quantity of a step that is no finite number (an infinity or NaN), from
+// settings, tables or a snapshot that are finite but too large or too small:
+// the run stops there, before the value reaches any file.
+class NumberError : public std::runtime_error {
+  public:
+    explicit NumberError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A failed table lookup. line1 and line2 are the two lines of "ERROR.TAB" as
+// they are written there, byte for byte (TABR2's in code page 437); shown1
+// and shown2 the same lines as UTF-8 text for the user, and what() both.
 class TableLookupFailed : public std::runtime_error {
   public:
-    TableLookupFailed(std::string l1, std::string l2)
-        : std::runtime_error(l1 + "\n" + l2), line1(std::move(l1)), line2(std::move(l2)) {}
+    TableLookupFailed(std::string l1, std::string l2, std::string s1, std::string s2)
+        : std::runtime_error(s1 + "\n" + s2),
+          line1(std::move(l1)),
+          line2(std::move(l2)),
+          shown1(std::move(s1)),
+          shown2(std::move(s2)) {}
     std::string line1, line2;
+    std::string shown1, shown2;
 };
 
 }  // namespace kravelo

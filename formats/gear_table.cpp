@@ -1,8 +1,7 @@
 #include "formats/gear_table.h"
 
-#include <fstream>
-
 #include "formats/errors.h"
+#include "formats/file_read.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 
@@ -17,8 +16,7 @@ bool IsGearTableSeparator(char c) {
 }  // namespace
 
 std::array<double, kGearTableNumbers> ReadGearTableFile(const std::string& name) {
-    std::ifstream in(NativePath(name), std::ios::binary);
-    if (!in) throw IoError(name, "filen finns inte eller kan inte öppnas");
+    const std::string bytes = ReadRegularFile(name);
 
     std::array<double, kGearTableNumbers> numbers{};
     int count = 0;
@@ -26,21 +24,20 @@ std::array<double, kGearTableNumbers> ReadGearTableFile(const std::string& name)
     auto takeToken = [&] {
         double v = 0;
         if (!ParseNumber(token, v, false))
-            throw IoError(name, "ogiltigt tal \"" + Cut250(token) + "\"");
+            throw IoError(name, "ogiltigt tal \"" + DisplayBytes(Cut250(token)) + "\"");
         numbers[count++] = v;
         token.clear();
     };
-    char c;
-    while (count < kGearTableNumbers && in.get(c)) {
+    for (std::size_t i = 0; count < kGearTableNumbers && i < bytes.size(); ++i) {
+        const char c = bytes[i];
         if (!IsGearTableSeparator(c)) {
             token += c;
             // No number is that long: stop before a file without blanks fills memory.
             if (token.size() > kMaxText)
-                throw IoError(name, "ogiltigt tal \"" + Cut250(token) + "\"");
+                throw IoError(name, "ogiltigt tal \"" + DisplayBytes(Cut250(token)) + "\"");
         } else if (!token.empty())
             takeToken();
     }
-    if (in.bad()) throw IoError(name, "filen kan inte läsas");
     if (count < kGearTableNumbers && !token.empty()) takeToken();
     return numbers;
 }

@@ -4,17 +4,14 @@
 #include <system_error>
 
 #include "formats/errors.h"
+#include "formats/file_read.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 
 namespace kravelo {
 
-LineFile::LineFile(const std::string& name) : name_(NativePath(name)) {
-    // A folder opens on some systems but can never be read as a text file.
-    std::error_code ec;
-    if (!std::filesystem::is_directory(name_, ec)) file_ = std::fopen(name_.c_str(), "rb");
-    if (!file_) throw IoError(name_, "filen finns inte eller kan inte öppnas");
-}
+LineFile::LineFile(const std::string& name)
+    : name_(NativePath(name)), file_(OpenRegularFile(name_, kMaxTextFileBytes).release()) {}
 
 LineFile::~LineFile() {
     if (file_) std::fclose(file_);

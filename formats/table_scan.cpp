@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/errors.h"
+#include "formats/file_read.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 #include "formats/table_lookup.h"
@@ -25,16 +26,7 @@ std::string NormaliseLineEnds(std::string_view bytes) {
 }
 
 std::string LoadTableText(const std::string& path) {
-    std::FILE* f = std::fopen(NativePath(path).c_str(), "rb");
-    if (!f) throw IoError(path, "filen finns inte eller kan inte öppnas");
-    std::string bytes;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) throw IoError(path, "filen kan inte läsas");
-    return NormaliseLineEnds(bytes);
+    return NormaliseLineEnds(ReadRegularFile(path));
 }
 
 bool TokenNumber(std::string_view token, double& value) {
@@ -71,22 +63,22 @@ std::string RealText(double v) {
 
 void FailOneDim(std::string_view file, std::string_view id, double arg) {
     // UTF-8: U+2020 for the a-ring, U+201E for a-umlaut, U+201D for o-umlaut.
-    std::string line1 =
+    const std::string head =
         "Avbrott p g a att TABR1 inte funnit n\xE2\x80\xA0got inv\xE2\x80\x9E"
-        "rde i " +
-        std::string(file);
-    std::string line2 = "tabell nr " + std::string(id) +
-                        " som \xE2\x80\x9Er st\xE2\x80\x9Drre \xE2\x80\x9En " + RealText(arg);
-    throw TableLookupFailed(line1, line2);
+        "rde i ";
+    const std::string rest = " som \xE2\x80\x9Er st\xE2\x80\x9Drre \xE2\x80\x9En " + RealText(arg);
+    throw TableLookupFailed(head + std::string(file), "tabell nr " + std::string(id) + rest,
+                            head + DisplayBytes(file), "tabell nr " + DisplayBytes(id) + rest);
 }
 
 void FailTwoDim(std::string_view file, std::string_view id, double columnArg, double rowArg) {
     // Code page 437: 0x86 a-ring, 0x84 a-umlaut, 0x94 o-umlaut.
-    std::string line1 =
-        "Avbrott p g a att TABR2 inte funnit n\x86got inv\x84rdepar i " + std::string(file);
-    std::string line2 = "tabell nr " + std::string(id) + " som \x84r st\x94rre \x84n " +
-                        RealText(columnArg) + " / " + RealText(rowArg);
-    throw TableLookupFailed(line1, line2);
+    const std::string head = "Avbrott p g a att TABR2 inte funnit n\x86got inv\x84rdepar i ";
+    const std::string rest =
+        " som \x84r st\x94rre \x84n " + RealText(columnArg) + " / " + RealText(rowArg);
+    throw TableLookupFailed(head + std::string(file), "tabell nr " + std::string(id) + rest,
+                            Cp437ToUtf8(head) + DisplayBytes(file),
+                            "tabell nr " + DisplayBytes(id) + Cp437ToUtf8(rest));
 }
 
 }  // namespace lookup

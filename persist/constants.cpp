@@ -10,6 +10,7 @@
 #include "formats/line_file.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
+#include "persist/files.h"
 
 namespace kravelo {
 
@@ -144,7 +145,7 @@ bool RoundsToMinusOne(double v) {
 
 void ReadVehicleConst(Model& m) {
     Settings& c = m.cfg;
-    LineFile f(c.Tford);
+    LineFile f(FileSetting(c, c.Tford, "Tford"));
     if (!FindConstSection(f)) return;
     f.Next();
     c.RefMass = NumberOrZero(f.Next());
@@ -156,7 +157,7 @@ void ReadVehicleConst(Model& m) {
 }
 
 void ReadEngineConst(Model& m) {
-    LineFile f(m.cfg.Tforb);
+    LineFile f(FileSetting(m.cfg, m.cfg.Tforb, "Tforb"));
     if (!FindConstSection(f)) return;
     f.Next();
     m.cfg.ThrottleStepInterval = NumberOrZero(f.Next());

@@ -4,13 +4,25 @@
 #include "persist/cycle_reader.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "formats/cycle_file.h"
 #include "formats/errors.h"
 #include "formats/numbers.h"
+#include "persist/files.h"
 
 namespace kravelo {
+
+namespace {
+
+// Opens the cycle file; a cycle setting left empty is told as such.
+std::shared_ptr<CycleFile> OpenCycle(const Model& m, const std::string& name) {
+    const char* setting = name == Cut250(m.cfg.Ttidd) ? "Ttidd" : "Tkarta";
+    return OpenCycleFile(FileSetting(m.cfg, name, setting));
+}
+
+}  // namespace
 
 void ReadCycleRow(Model& m, const std::string& fileName, double position) {
     CycleReaderState& c = m.cyc;
@@ -22,10 +34,10 @@ void ReadCycleRow(Model& m, const std::string& fileName, double position) {
     if (s.StepCount < 2 || !(position >= c.CycleRowInEffect[0]) || name != c.CycleOpenName) {
         c.CycleOpenName = name;
         c.File.reset();
-        c.File = OpenCycleFile(name);
+        c.File = OpenCycle(m, name);
     }
     // A file that could not be opened is tried again at every call.
-    if (!c.File) c.File = OpenCycleFile(c.CycleOpenName);
+    if (!c.File) c.File = OpenCycle(m, c.CycleOpenName);
 
     CycleFile& f = *c.File;
     while (!f.AtEnd() && c.CycleRowAhead[0] < position) {

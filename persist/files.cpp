@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "formats/errors.h"
 #include "formats/gear_table.h"
 #include "formats/table_lookup.h"
 #include "persist/cycle_reader.h"
@@ -66,6 +67,13 @@ std::shared_ptr<DriveCycle> MakeFileCycle() {
 void AttachFiles(Model& m) {
     m.svc.Tables = MakeTableCar(m.cfg);
     m.svc.Cycle = MakeFileCycle();
+}
+
+const std::string& FileSetting(const Settings& c, const std::string& name, const char* setting) {
+    if (!name.empty() && name.back() != '\\' && name.back() != '/') return name;
+    const bool fromSnapshot = !c.SnapshotLoaded.empty();
+    throw IoError(fromSnapshot ? c.SnapshotLoaded : c.ConstantsFileName,
+                  std::string("inställningen ") + setting + " (filnamn) är tom");
 }
 
 void InvalidateTables(Model& m) {

@@ -5,14 +5,17 @@
 // file is flushed or closed, and when the file object goes away.
 #include "persist/results.h"
 
+#include <cmath>
 #include <exception>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "formats/cp1252.h"
 #include "formats/errors.h"
 #include "formats/result_file.h"
+#include "persist/files.h"
 #include "sim/step.h"
 
 namespace kravelo {
@@ -63,8 +66,25 @@ void CreateResultFile(std::shared_ptr<ResultFile>& slot, ResultState& state,
     state = ResultState::Recording;
 }
 
-// The row is in the buffer: in the window it reaches the operating system now.
-inline void RowDone(Model& m, ResultFile& f) {
+// One field of a row: its value and its number of decimals.
+struct Column {
+    double value;
+    int decimals;
+};
+
+// Writes a row of fifteen fields; in the window it reaches the operating
+// system at once. A field that is no finite number stops the run before the
+// row is written: no infinity or NaN ever stands in a result file.
+template <std::size_t N>
+void WriteRow(Model& m, ResultFile& f, const Column (&row)[N], const char* setting) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (!std::isfinite(row[i].value))
+            throw NumberError(
+                "Fel i steg " + std::to_string(m.sim.StepCount) + ": kolumn " +
+                std::to_string(i + 1) + " i resultatfilen \"" + DisplayBytes(f.name()) + "\" (" +
+                setting + ") blir inget ändligt tal (oändligt eller NaN). Värdena kommer från " +
+                ValueSources(m) + ".");
+    for (const Column& c : row) f.Field(c.value, c.decimals);
     f.EndRow();
     if (m.rec.FlushEveryRow) f.Flush();
 }
@@ -74,9 +94,11 @@ inline void RowDone(Model& m, ResultFile& f) {
 void OpenResultFiles(Model& m) {
     RecordingState& r = m.rec;
     if (m.cfg.SaveFlags[0] == '1' && r.ResultState == ResultState::Closed)
-        CreateResultFile(r.Result, r.ResultState, m.cfg.Tresultat, kResultHeading);
+        CreateResultFile(r.Result, r.ResultState, FileSetting(m.cfg, m.cfg.Tresultat, "Tresultat"),
+                         kResultHeading);
     if (m.cfg.SaveFlags[1] == '1' && r.ResultStateP == ResultState::Closed)
-        CreateResultFile(r.ResultP, r.ResultStateP, m.cfg.Tresultatp, kResultPHeading);
+        CreateResultFile(r.ResultP, r.ResultStateP,
+                         FileSetting(m.cfg, m.cfg.Tresultatp, "Tresultatp"), kResultPHeading);
 }
 
 void WriteResultRow(Model& m) {
@@ -88,22 +110,24 @@ void WriteResultRow(Model& m) {
     const double energy = r.ResultEnergy + s.EngineCurrent * s.NominalVoltage * s.Dt;
 
     ResultFile& f = *r.Result;
-    f.Field(s.EngineRpm, 0);
-    f.Field(s.EngineTorque, 0);
-    f.Field(s.NominalVoltage, 0);
-    f.Field(s.EnginePower * 0.001, 0);
-    f.Field(energy, 1);
-    f.Field(Quotient(s.Speed - s.PrevSpeed, s.Dt), 2);
-    f.Field(s.BrakeForce, 0);
-    f.Field(h.HeldIaba, 0);
-    f.Field(s.NominalVoltage * h.HeldIla / 1000, 1);
-    f.Field(s.EngineEfficiency, 2);
-    f.Field(s.TargetSpeed - s.Speed, 1);
-    f.Field(s.Speed, 1);
-    f.Field(s.TargetSpeed, 1);
-    f.Field(s.TotalDistance, 0);
-    f.Field(s.SimTime, 2);
-    RowDone(m, f);
+    const Column row[] = {
+        {s.EngineRpm, 0},
+        {s.EngineTorque, 0},
+        {s.NominalVoltage, 0},
+        {s.EnginePower * 0.001, 0},
+        {energy, 1},
+        {Quotient(s.Speed - s.PrevSpeed, s.Dt), 2},
+        {s.BrakeForce, 0},
+        {h.HeldIaba, 0},
+        {s.NominalVoltage * h.HeldIla / 1000, 1},
+        {s.EngineEfficiency, 2},
+        {s.TargetSpeed - s.Speed, 1},
+        {s.Speed, 1},
+        {s.TargetSpeed, 1},
+        {s.TotalDistance, 0},
+        {s.SimTime, 2},
+    };
+    WriteRow(m, f, row, "Tresultat");
 
     // The energy sum grows with the rows that are written, and only then.
     r.ResultEnergy = energy;
@@ -119,22 +143,24 @@ void WriteResultRowP(Model& m) {
     const double stepDistance = StepDistance(s);
 
     ResultFile& f = *r.ResultP;
-    f.Field(h.HeldMel * 0.001 * s.GearStageRpm * 2 * 3.14 / 60, 1);
-    f.Field(s.GearStageRpm, 0);
-    f.Field(h.HeldMel, 1);
-    f.Field(s.NominalVoltage * 0.001 * h.HeldIla, 0);
-    f.Field(Quotient(s.BrakeForce * 0.001 * stepDistance, s.Dt), 1);
-    f.Field(h.HeldPregCurrent * 0.001 * s.NominalVoltage, 1);
-    f.Field(s.EnginePower * 0.001, 1);
-    f.Field(s.EngineRpm, 0);
-    f.Field(s.EngineTorque, 1);
-    f.Field(h.HeldIla, 1);
-    f.Field(s.CoTotal, 0);
-    f.Field(s.NoxTotal, 0);
-    f.Field(s.HcTotal, 0);
-    f.Field(s.TargetSpeed - s.Speed, 1);
-    f.Field(s.SimTime, 1);
-    RowDone(m, f);
+    const Column row[] = {
+        {h.HeldMel * 0.001 * s.GearStageRpm * 2 * 3.14 / 60, 1},
+        {s.GearStageRpm, 0},
+        {h.HeldMel, 1},
+        {s.NominalVoltage * 0.001 * h.HeldIla, 0},
+        {Quotient(s.BrakeForce * 0.001 * stepDistance, s.Dt), 1},
+        {h.HeldPregCurrent * 0.001 * s.NominalVoltage, 1},
+        {s.EnginePower * 0.001, 1},
+        {s.EngineRpm, 0},
+        {s.EngineTorque, 1},
+        {h.HeldIla, 1},
+        {s.CoTotal, 0},
+        {s.NoxTotal, 0},
+        {s.HcTotal, 0},
+        {s.TargetSpeed - s.Speed, 1},
+        {s.SimTime, 1},
+    };
+    WriteRow(m, f, row, "Tresultatp");
 }
 
 void WriteStepRows(Model& m) {

@@ -74,6 +74,7 @@ struct Settings {
     uint8_t ConstantsChanged = 0;     // 1 while changed settings are applied
     std::string ConstantsLoadedMark;  // "K" after the first ReadConstants
     std::string SaveFileName;         // chosen by the save/load dialogs
+    std::string SnapshotLoaded;       // the snapshot loaded last (for messages)
     std::string PanelText;            // work buffer of the panels
 
     std::string SaveFlagsText() const { return std::string(SaveFlags.data(), SaveFlagsLen); }

@@ -2,8 +2,12 @@
 // point.
 #include "sim/step.h"
 
+#include <cmath>
+#include <iterator>
 #include <string>
 
+#include "formats/cp1252.h"
+#include "formats/errors.h"
 #include "formats/numbers.h"
 #include "sim/step_detail.h"
 
@@ -28,6 +32,84 @@ void CheckDivisor(Model& m, double divisor, const char* divisorName) {
             m.svc.Notice(std::string("Division med noll: ") + divisorName +
                          " är 0. Kvoten räknas som 0.");
     }
+}
+
+namespace {
+
+struct Output {
+    const char* name;
+    double SimState::*value;
+};
+#define KR_OUT(name)           \
+    Output {                   \
+#name, &SimState::name \
+    }
+constexpr Output kOutputs[] = {
+    KR_OUT(SimTime),
+    KR_OUT(CycleTime),
+    KR_OUT(Dt),
+    KR_OUT(TotalDistance),
+    KR_OUT(MapDistance),
+    KR_OUT(Altitude),
+    KR_OUT(Speed),
+    KR_OUT(PrevSpeed),
+    KR_OUT(TargetSpeed),
+    KR_OUT(CycleSpeedDemand),
+    KR_OUT(CycleSlope),
+    KR_OUT(CycleDt),
+    KR_OUT(Slope),
+    KR_OUT(RatioInGear),
+    KR_OUT(EngineRpm),
+    KR_OUT(EngineTorque),
+    KR_OUT(EnginePower),
+    KR_OUT(EngineCurrent),
+    KR_OUT(FullLoadTorque),
+    KR_OUT(EngineEfficiency),
+    KR_OUT(FuelFlow),
+    KR_OUT(FuelLeft),
+    KR_OUT(CoTotal),
+    KR_OUT(NoxTotal),
+    KR_OUT(HcTotal),
+    KR_OUT(WheelPower),
+    KR_OUT(DemandCurrent),
+    KR_OUT(BrakeForce),
+    KR_OUT(ResistanceForce),
+    KR_OUT(RoadHeading),
+    KR_OUT(GearStageRpm),
+};
+#undef KR_OUT
+
+}  // namespace
+
+const char* FirstNonFinite(const SimState& s) {
+    // Four sums side by side: the check costs a few nanoseconds a step.
+    double sum[4] = {0, 0, 0, 0};
+    constexpr std::size_t n = std::size(kOutputs);
+    for (std::size_t i = 0; i < n; ++i) sum[i % 4] += s.*kOutputs[i].value * 0.0;
+    if ((sum[0] + sum[1]) + (sum[2] + sum[3]) == 0.0) return nullptr;
+    for (const Output& o : kOutputs)
+        if (!std::isfinite(s.*o.value)) return o.name;
+    return nullptr;
+}
+
+std::string ValueSources(const Model& m) {
+    const Settings& c = m.cfg;
+    const std::string& cycle = m.sim.CycleType == CycleType::Time ? c.Ttidd : c.Tkarta;
+    std::string from = "konstantfilen \"" + DisplayBytes(c.ConstantsFileName) +
+                       "\", tabellerna \"" + DisplayBytes(c.Tforb) + "\", \"" +
+                       DisplayBytes(c.Tford) + "\" och \"" + DisplayBytes(c.Tvx) +
+                       "\", körcykeln \"" + DisplayBytes(cycle) + "\"";
+    if (!c.SnapshotLoaded.empty())
+        from += " och ögonblicksbilden \"" + DisplayBytes(c.SnapshotLoaded) + "\"";
+    return from;
+}
+
+void CheckFiniteStep(const Model& m) {
+    const char* quantity = FirstNonFinite(m.sim);
+    if (!quantity) return;
+    throw NumberError("Fel i steg " + std::to_string(m.sim.StepCount) + ": " + quantity +
+                      " blir inget ändligt tal (oändligt eller NaN). Värdena kommer från " +
+                      ValueSources(m) + ".");
 }
 
 // Clutch out, engine off: the engine gives no torque and takes no fuel; the

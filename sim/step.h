@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "sim/state.h"
 
@@ -42,6 +43,19 @@ inline double AngularSpeed(double rpm) {
 inline double StepDistance(const SimState& s) {
     return (s.PrevSpeed + s.Speed) * s.Dt / 2.0;
 }
+
+// The first of the step's results (the state that the trace, the result rows
+// and the summary show) that is no finite number, or null when all are: a
+// sum of the values times zero is zero exactly when none is infinite or NaN.
+const char* FirstNonFinite(const SimState& s);
+
+// Where the values of a run come from, for messages: the constants file,
+// the car's tables, the cycle file and a loaded snapshot.
+std::string ValueSources(const Model& m);
+
+// Throws NumberError when a result of the step is no finite number, naming
+// the quantity, the step and the files it came from.
+void CheckFiniteStep(const Model& m);
 
 // A quotient whose divisor is exactly 0 is taken as 0; the first time in a run
 // the user is told once which value was zero.

@@ -11,6 +11,7 @@
 #include "formats/cp1252.h"
 #include "formats/numbers.h"
 #include "persist/constants.h"
+#include "persist/files.h"
 #include "sim/step.h"
 #include "ui/draw.h"
 #include "ui/draw_detail.h"
@@ -98,7 +99,7 @@ void UpdateStaticParts(Model& m) {
     // The map picture is read from its file every time, so a changed file
     // shows at the next redraw; a file that cannot be read leaves it empty.
     d.MapPicture = Picture{};
-    d.MapPicture = LoadPicture(m.cfg.Mussfil, false);
+    d.MapPicture = LoadPicture(FileSetting(m.cfg, m.cfg.Mussfil, "Mussfil"), false);
     d.Edit5Visible = true;
     d.Edit5Text = IntText(m.sim.TorqueAxisMax);
     d.CarModelName = CarModelNameOf(m.cfg.CarFolder);

@@ -1,19 +1,24 @@
 #include "ui/headless.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
 
+#include "formats/cp1252.h"
 #include "formats/errors.h"
+#include "formats/file_read.h"
 #include "formats/numbers.h"
 #include "formats/table_lookup.h"
 #include "persist/cycle_reader.h"
@@ -73,16 +78,29 @@ struct RunFigures {
     }
 };
 
-void PrintSummary(const Model& m, const RunFigures& atStart) {
+// The summary line; false, with a message, when a figure is no finite number
+// (a difference of two very large values): no infinity or NaN is printed.
+bool PrintSummary(const Model& m, const RunFigures& atStart) {
     const RunFigures now = RunFigures::Of(m);
     const double distance = now.distance - atStart.distance;
     const double fuel = atStart.fuel - now.fuel;
     const double per100 = distance > 0 ? fuel * 100000.0 / distance : 0.0;
+    const double figures[] = {
+        now.time - atStart.time, distance / 1000.0,  fuel, per100, now.co - atStart.co,
+        now.nox - atStart.nox,   now.hc - atStart.hc};
+    static const char* const kNames[] = {"tid", "sträcka", "bränsle", "förbrukning",
+                                         "CO",  "NOx",     "HC"};
+    for (std::size_t i = 0; i < std::size(figures); ++i)
+        if (!std::isfinite(figures[i])) {
+            std::cerr << "Fel i sammanfattningen: " << kNames[i]
+                      << " blir inget ändligt tal (oändligt eller NaN)\n";
+            return false;
+        }
     std::printf(
         "Sedan START: tid %.2f s, sträcka %.3f km, bränsle %.3f l, förbrukning %.2f l/100 km, "
         "CO %.2f g, NOx %.2f g, HC %.2f g\n",
-        now.time - atStart.time, distance / 1000.0, fuel, per100, now.co - atStart.co,
-        now.nox - atStart.nox, now.hc - atStart.hc);
+        figures[0], figures[1], figures[2], figures[3], figures[4], figures[5], figures[6]);
+    return true;
 }
 
 }  // namespace
@@ -97,7 +115,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
         std::string line = Trim(raw);
         if (line.empty() || line[0] == '#') continue;
         auto fail = [&](const std::string& why) {
-            error = "rad " + std::to_string(lineNo) + ": " + why + ": \"" + line + "\"";
+            error =
+                "rad " + std::to_string(lineNo) + ": " + why + ": \"" + DisplayBytes(line) + "\"";
             return false;
         };
         std::istringstream ls(line);
@@ -196,6 +215,16 @@ bool ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o,
 }
 
 int RunHeadless(const HeadlessOptions& opt) {
+    // Ctrl-C and SIGTERM end the run at the next frame with every row kept.
+    // A system call that waits (opening a FIFO to write) is interrupted rather
+    // than restarted, so that the program ends promptly there too.
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    interrupt.sa_flags = 0;
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGTERM, &interrupt, nullptr);
+
     // Names given on the command line are taken from where the program was
     // started; the run itself takes place in its start folder.
     const std::string script = Absolute(opt.script);
@@ -205,22 +234,23 @@ int RunHeadless(const HeadlessOptions& opt) {
 
     std::vector<ScriptEvent> events;
     if (!script.empty()) {
-        std::ifstream in(script, std::ios::binary);
-        if (!in) {
-            std::cerr << "Fel i filen \"" << opt.script
+        std::string text;
+        try {
+            text = ReadRegularFile(script);
+        } catch (const IoError&) {
+            // Named as the user gave it; a folder is no script either.
+            std::cerr << "Fel i filen \"" << DisplayBytes(opt.script)
                       << "\": filen finns inte eller kan inte öppnas\n";
             return 1;
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
         std::string error;
-        if (!ParseScript(ss.str(), events, error)) {
-            std::cerr << "Fel i skriptet \"" << opt.script << "\", " << error << "\n";
+        if (!ParseScript(text, events, error)) {
+            std::cerr << "Fel i skriptet \"" << DisplayBytes(opt.script) << "\", " << error << "\n";
             return 1;
         }
     }
     if (!opt.dir.empty() && chdir(opt.dir.c_str()) != 0) {
-        std::cerr << "Fel i mappen \"" << opt.dir
+        std::cerr << "Fel i mappen \"" << DisplayBytes(opt.dir)
                   << "\": mappen finns inte eller kan inte öppnas\n";
         return 1;
     }
@@ -252,9 +282,6 @@ int RunHeadless(const HeadlessOptions& opt) {
     if (!report.empty()) history = std::make_unique<RunHistory>();
     f.history = history.get();
     std::string endReason;  // set where the loop knows why it stops
-
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
 
     std::unique_ptr<TraceWriter> traceWriter;
     std::size_t next = 0;
@@ -329,19 +356,26 @@ int RunHeadless(const HeadlessOptions& opt) {
     } catch (const TableLookupFailed& e) {
         CloseEverything(m);
         endReason = "error";
+        // The two lines are told even when ERROR.TAB cannot be written.
+        std::cerr << e.shown1 << "\n" << e.shown2 << "\n";
+        status = 2;
         try {
             WriteErrorTab(e);
-            std::cerr << e.line1 << "\n" << e.line2 << "\n";
-            status = 2;
         } catch (const std::exception& w) {
             std::cerr << w.what() << "\n";
             status = 1;
         }
     } catch (const std::exception& e) {
         CloseEverything(m);
-        std::cerr << e.what() << "\n";
-        status = 1;
-        endReason = "error";
+        if (gInterrupted) {
+            // What failed was what the signal interrupted.
+            status = 130;
+            endReason = "interrupted";
+        } else {
+            std::cerr << e.what() << "\n";
+            status = 1;
+            endReason = "error";
+        }
     }
     if (traceWriter) {
         try {
@@ -355,7 +389,8 @@ int RunHeadless(const HeadlessOptions& opt) {
     if (!CloseEverything(m) && status == 0) status = 1;
     if (session) {
         if (!session->SavePng(canvasOut)) {
-            std::cerr << "Fel i filen \"" << opt.canvasOut << "\": filen kan inte skapas\n";
+            std::cerr << "Fel i filen \"" << DisplayBytes(opt.canvasOut)
+                      << "\": filen kan inte skapas\n";
             if (status == 0) status = 1;
         }
     }
@@ -372,7 +407,7 @@ int RunHeadless(const HeadlessOptions& opt) {
             if (status == 0) status = 1;
         }
     }
-    if (status == 0 && !opt.quiet) PrintSummary(m, atStart);
+    if (status == 0 && !opt.quiet && !PrintSummary(m, atStart)) status = 1;
     if (status == 130) std::cerr << "Avbrutet.\n";
     return status;
 }

@@ -3,9 +3,12 @@
 #include "ui/qt_module.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
+#include <cstdio>
 #include <memory>
 
 #include "ui/qt_canvas.h"
@@ -20,6 +23,9 @@ class Session final : public QtSession {
   public:
     explicit Session(bool widgets) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt's own notes about its surroundings (no runtime folder, fonts)
+        // are nothing for the user of a headless run: stderr is the program's.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         // The report's plots draw on widgets, which need the widget application.
         if (widgets)
             app_ = std::make_unique<QApplication>(argc_, argv_);
@@ -33,7 +39,18 @@ class Session final : public QtSession {
     }
     Canvas& canvas() override { return *canvas_; }
     bool SavePng(const std::string& path) override {
-        return canvas_->image().save(QString::fromStdString(path), "PNG");
+        // Encoded in memory, then written with every error seen: a device
+        // that takes no bytes (/dev/full) must not count as written.
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !canvas_->image().save(&buffer, "PNG"))
+            return false;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        bool ok = std::fwrite(png.constData(), 1, static_cast<std::size_t>(png.size()), f) ==
+                  static_cast<std::size_t>(png.size());
+        ok = std::fclose(f) == 0 && ok;
+        return ok;
     }
 
   private:

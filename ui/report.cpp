@@ -310,7 +310,7 @@ std::string Html(std::string_view s) {
 }
 
 std::string FileError(const std::string& path, const char* problem) {
-    return "Fel i filen \"" + path + "\": " + problem;
+    return "Fel i filen \"" + DisplayBytes(path) + "\": " + problem;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
@@ -392,6 +392,11 @@ std::string SummaryTableHtml(const RunSummary& s, char decimalSeparator) {
 bool WriteSummaryCsv(const RunSummary& s, const std::string& path, std::string& error) {
     std::string header, row;
     for (const SummaryFigure& f : s.figures) {
+        if (!std::isfinite(f.value)) {
+            error = "Fel i filen \"" + DisplayBytes(path) + "\": " + f.column +
+                    " blir inget ändligt tal";
+            return false;
+        }
         header += f.column + ",";
         row += ExactText(f.value) + ",";
     }
@@ -444,7 +449,7 @@ bool WriteReport(const RunHistory& h, const ReportContext& ctx, const std::strin
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec)) {
-        error = "Fel i mappen \"" + folder + "\": mappen kan inte skapas";
+        error = "Fel i mappen \"" + DisplayBytes(folder) + "\": mappen kan inte skapas";
         return false;
     }
     const RunSummary summary = Summarize(h, endReason);

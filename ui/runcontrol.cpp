@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "formats/cp1252.h"
 #include "formats/errors.h"
+#include "formats/file_read.h"
 #include "formats/numbers.h"
 #include "persist/constants.h"
 #include "persist/cycle_reader.h"
@@ -32,15 +33,13 @@ bool ReadOptionalLines(const std::string& name, std::vector<std::string>& lines,
                        std::size_t maxLines) {
     std::error_code ec;
     if (!std::filesystem::exists(name, ec)) return false;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw IoError(name, "filen kan inte läsas");
+    std::istringstream in(ReadRegularFile(name));
     lines.clear();
     std::string line;
     while (lines.size() < maxLines && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    if (in.bad()) throw IoError(name, "filen kan inte läsas");
     return true;
 }
 
@@ -88,7 +87,7 @@ void StartupSequence(Model& m, Frontend& f) {
 
     m.disp.MapPicture = Picture{};
     for (auto& p : m.disp.OncomingPicture) p = Picture{};
-    m.disp.MapPicture = LoadPicture(m.cfg.Mussfil, false);
+    m.disp.MapPicture = LoadPicture(FileSetting(m.cfg, m.cfg.Mussfil, "Mussfil"), false);
     static const char* const kOncoming[4] = {"MOT1.BMP", "MOT2.BMP", "MOT3.BMP", "MOT4.BMP"};
     for (int i = 0; i < 4; ++i) m.disp.OncomingPicture[i] = LoadPicture(kOncoming[i], true);
 
@@ -150,6 +149,7 @@ bool RunFrame(Model& m, Frontend& f) {
     if (m.sim.RunState == RunState::DashboardDue) StaticDashboard(m, f);
     m.sim.RunState = RunState::Running;
     SimulationStep(m);
+    CheckFiniteStep(m);  // no infinity or NaN reaches a file
     WriteStepRows(m);
     if (f.history) f.history->Record(m);
 
@@ -197,6 +197,7 @@ void LoadSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>
     m.cfg.SaveFileName = Cut250(*path);
     const bool started = m.sim.StepCount > 1;
     ReadSnapshot(m);
+    m.cfg.SnapshotLoaded = m.cfg.SaveFileName;
     // The loaded run goes on exactly where it was saved.
     ResyncCycleReader(m);
     InvalidateTables(m);
@@ -223,6 +224,7 @@ void LoadConstantsCommand(Model& m, Frontend& f, const std::optional<std::string
     m.cfg.ConstantsFileName = Cut250(*path);
     m.cfg.ConstantsChanged = 0;
     InvalidateTables(m);
+    m.cfg.SnapshotLoaded.clear();  // the settings come from this file now
     ReadConstants(m);
     if (m.sim.StepCount > 0) StaticDashboard(m, f);
 }

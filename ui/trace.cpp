@@ -151,15 +151,20 @@ void TraceWriter::WriteRow(const Model& m) {
         kColumns[i].write(buf_, m);
     }
     buf_ += "\r\n";
+    if (failed_) buf_.clear();
     if (buf_.size() > (1u << 16)) Flush();
 }
 
 void TraceWriter::Flush() {
-    if (!file_) return;
-    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size())
-        throw IoError(path_, "kan inte skriva till filen");
+    // A file that failed once is not written again: its error is told once.
+    if (!file_ || failed_) return;
+    const bool written =
+        buf_.empty() || std::fwrite(buf_.data(), 1, buf_.size(), file_) == buf_.size();
     buf_.clear();
-    if (std::fflush(file_) != 0) throw IoError(path_, "kan inte skriva till filen");
+    if (!written || std::fflush(file_) != 0) {
+        failed_ = true;
+        throw IoError(path_, "kan inte skriva till filen");
+    }
 }
 
 }  // namespace kravelo

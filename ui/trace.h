@@ -18,13 +18,15 @@ class TraceWriter {
     TraceWriter& operator=(const TraceWriter&) = delete;
 
     void WriteRow(const Model& m);
-    // Writes out what is buffered; throws IoError on a write error.
+    // Writes out what is buffered; throws IoError on a write error, once:
+    // rows are dropped from then on.
     void Flush();
 
   private:
     std::string path_;
     std::FILE* file_ = nullptr;
     std::string buf_;
+    bool failed_ = false;
 };
 
 }  // namespace kravelo

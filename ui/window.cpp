@@ -37,39 +37,6 @@ namespace kravelo {
 
 namespace {
 
-// A line of "ERROR.TAB" as written: UTF-8 from the one-argument lookup, code
-// page 437 from the two-argument one.
-QString ErrorLine(const std::string& bytes) {
-    QString utf8 = QString::fromUtf8(bytes);
-    if (!utf8.contains(QChar::ReplacementCharacter)) return utf8;
-    QString out;
-    for (unsigned char c : bytes) {
-        switch (c) {
-            case 0x84:
-                out += QChar(0xE4);
-                break;  // ä
-            case 0x86:
-                out += QChar(0xE5);
-                break;  // å
-            case 0x94:
-                out += QChar(0xF6);
-                break;  // ö
-            case 0x8E:
-                out += QChar(0xC4);
-                break;  // Ä
-            case 0x8F:
-                out += QChar(0xC5);
-                break;  // Å
-            case 0x99:
-                out += QChar(0xD6);
-                break;  // Ö
-            default:
-                out += QChar(c < 0x80 ? c : '?');
-        }
-    }
-    return out;
-}
-
 QString FromBytes(const std::string& s) {
     return QString::fromStdString(Cp1252ToUtf8(s));
 }
@@ -239,7 +206,7 @@ class MainWindow : public QMainWindow {
             ending_ = true;
             timer_->stop();
             FlushAndClose();
-            QString text = ErrorLine(e.line1) + "\n" + ErrorLine(e.line2);
+            QString text = QString::fromStdString(e.shown1 + "\n" + e.shown2);
             int status = 2;
             try {
                 WriteErrorTab(e);

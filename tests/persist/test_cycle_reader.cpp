@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/cp1252.h"
 #include "formats/errors.h"
 #include "persist/cycle_reader.h"
 #include "sim/state.h"
@@ -276,7 +277,8 @@ TEST_F(CycleReader, EntriesThatAreNoNumbers) {
             ADD_FAILURE() << "no error";
         } catch (const IoError& e) {
             EXPECT_EQ(e.file(), file);
-            EXPECT_NE(std::string(e.what()).find("ogiltigt tal \"" + entry + "\""),
+            // The entry as text: Windows-1252 bytes shown as UTF-8.
+            EXPECT_NE(std::string(e.what()).find("ogiltigt tal \"" + DisplayBytes(entry) + "\""),
                       std::string::npos)
                 << e.what();
         }

@@ -1,0 +1,292 @@
+// Hostile input from outside, the program run as a user runs it: files that
+// are no files, values too large for any result, names with odd bytes,
+// places that cannot be written. Each ends with a clear message naming what
+// is wrong, the right exit status, and every row written so far kept.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "persist/snapshot_lines.h"
+#include "tests/support/e2e_support.h"
+
+namespace kravelo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CopySample;
+using test::Lines;
+using test::ReadFileBytes;
+using test::RunKravelo;
+using test::SetLine;
+using test::TempDir;
+
+// Whether a text is valid UTF-8 (the messages on stderr must be).
+bool ValidUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int n = b < 0x80             ? 1
+                      : (b & 0xE0) == 0xC0 ? 2
+                      : (b & 0xF0) == 0xE0 ? 3
+                      : (b & 0xF8) == 0xF0 ? 4
+                                           : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (int k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Every row of the complementary result file is whole: fifteen fields of
+// eleven characters, and no infinity or NaN anywhere.
+void ExpectWholeRows(const fs::path& file) {
+    if (!fs::exists(file)) return;
+    const std::string bytes = ReadFileBytes(file.string());
+    EXPECT_TRUE(bytes.empty() || bytes.substr(bytes.size() - 2) == "\r\n") << file;
+    const std::vector<std::string> lines = Lines(bytes);
+    for (std::size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 165u) << i;
+    for (const char* bad : {"inf", "nan", "INF", "NAN"})
+        EXPECT_EQ(bytes.find(bad), std::string::npos) << bad;
+}
+
+struct Case {
+    const char* name;
+    // Prepares the start folder and gives the arguments after the usual ones.
+    std::function<std::vector<std::string>(const TempDir&, const fs::path&)> prepare;
+    int status;
+    std::vector<std::string> messages;  // each must be on stderr
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Script(const TempDir& tmp, const std::string& text) {
+    return tmp.write("script.txt", text);
+}
+
+std::vector<std::string> WithScript(const TempDir& tmp, const std::string& text) {
+    return {"--script", Script(tmp, text)};
+}
+
+const Case kCases[] = {
+    {"ConstantsFromADevice",
+     [](const TempDir& t, const fs::path&) {
+         return WithScript(t, "0 load-constants /dev/zero\n");
+     },
+     1,
+     {"Fel i filen \"/dev/zero\""}},
+    {"ConstantsFromAFifo",
+     [](const TempDir& t, const fs::path&) {
+         ::mkfifo(t.file("fifo").c_str(), 0600);
+         return WithScript(t, "0 load-constants " + t.file("fifo") + "\n");
+     },
+     1,
+     {"Fel i filen \""}},
+    {"TableFromAFolder",
+     [](const TempDir&, const fs::path& d) {
+         fs::remove(d / "Smabil16/VAXEL.TAB");
+         fs::create_directory(d / "Smabil16/VAXEL.TAB");
+         return std::vector<std::string>{};
+     },
+     1,
+     {"VAXEL.TAB\": filen finns inte eller kan inte öppnas"}},
+    {"PictureToAFullDevice",
+     [](const TempDir&, const fs::path&) {
+         return std::vector<std::string>{"--canvas-out", "/dev/full"};
+     },
+     1,
+     {"Fel i filen \"/dev/full\""}},
+    {"PictureWithMissingRows",
+     [](const TempDir&, const fs::path& d) {
+         // The header claims 10000 rows of 420 pixels; 30 rows follow.
+         std::string bmp = ReadFileBytes((d / "Smabil16/Vgrad.BMP").string());
+         const int32_t rows = 10000;
+         std::memcpy(&bmp[22], &rows, 4);
+         bmp.resize(54 + 30 * 420 * 3);
+         test::WriteFileBytes((d / "Smabil16/Vgrad.BMP").string(), bmp);
+         return std::vector<std::string>{};
+     },
+     1,
+     {"Vgrad.BMP\": filen är ingen läsbar BMP-bild"}},
+    {"HugeTank",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 21, "1e308");  // FuelTankVolume
+         return std::vector<std::string>{};
+     },
+     1,
+     {"Fel i steg 1: FuelLeft blir inget ändligt tal", "CONS.VAL"}},
+    {"TinyHeatingValue",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 32, "4.9e-324");  // FuelHeatingValue
+         return std::vector<std::string>{};
+     },
+     1,
+     {"blir inget ändligt tal", "MOTOR.TAB"}},
+    {"ScriptIsAFolder",
+     [](const TempDir& t, const fs::path&) {
+         return std::vector<std::string>{"--script", t.path().string()};
+     },
+     1,
+     {"Fel i filen \""}},
+    {"ErrorTabCannotBeWritten",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 34, "60000");  // the torque-axis search runs off the table
+         fs::create_directory(d / "ERROR.TAB");
+         return std::vector<std::string>{};
+     },
+     1,
+     {"Avbrott p g a att TABR1", "tabell nr 1 som", "Fel i filen \"ERROR.TAB\""}},
+    {"NulInAFileName",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 2, std::string("KAR\0TA.CYK", 10));
+         return std::vector<std::string>{};
+     },
+     1,
+     {"KAR\\0TA.CYK\": filen finns inte eller kan inte öppnas"}},
+    {"Windows1252FileName",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 2, "V\xE4g.CYK");
+         return std::vector<std::string>{};
+     },
+     1,
+     {"V\xC3\xA4g.CYK\""}},
+    {"CodePage437LookupLines",
+     [](const TempDir& t, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 34, "7500");
+         SetLine(d / "CONS.VAL", 58, "M");
+         std::string script = "1 key g\n";
+         for (int f = 2; f <= 200; ++f) script += std::to_string(f) + " key 8\n";
+         return WithScript(t, script);
+     },
+     2,
+     {"inte funnit något invärdepar i ", "som är större än"}},
+    {"EmptyTableSetting",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 5, "");  // Tforb
+         return std::vector<std::string>{};
+     },
+     1,
+     {"CONS.VAL\": inställningen Tforb (filnamn) är tom"}},
+    {"EmptyResultSetting",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 14, "");  // Tresultatp
+         return std::vector<std::string>{};
+     },
+     1,
+     {"inställningen Tresultatp (filnamn) är tom"}},
+};
+
+class Hostile : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Hostile, EndsWithAClearMessageAndKeepsTheRows) {
+    const Case& c = GetParam();
+    TempDir tmp;
+    const fs::path dir = CopySample(tmp);
+    std::vector<std::string> args = {"--headless", "--dir",   dir.string(),         "--max-frames",
+                                     "300",        "--trace", tmp.file("trace.csv")};
+    for (const std::string& a : c.prepare(tmp, dir)) args.push_back(a);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = RunKravelo(args, tmp, "timeout 60 ");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50)) << "a hang";
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << m;
+    EXPECT_TRUE(ValidUtf8(r.err)) << r.err;
+    EXPECT_EQ(r.err.find("QStandardPaths"), std::string::npos) << "a Qt warning: " << r.err;
+    // One message, not the same one twice.
+    const std::vector<std::string> lines = Lines(r.err);
+    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]);
+    ExpectWholeRows(dir / "RESULTATP.TXT");
+    const std::string trace =
+        fs::exists(tmp.file("trace.csv")) ? ReadFileBytes(tmp.file("trace.csv")) : "";
+    EXPECT_EQ(trace.find("inf"), std::string::npos);
+    EXPECT_EQ(trace.find("nan"), std::string::npos);
+    EXPECT_EQ(r.out.find("inf"), std::string::npos);
+    EXPECT_EQ(r.out.find("nan"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A real of a snapshot too large for a result column: the first step after
+// the load stops, naming the column and the snapshot, before any row holds it.
+TEST(HostileSnapshot, HugeHeldValueStopsTheFirstRow) {
+    TempDir tmp;
+    const fs::path dir = CopySample(tmp);
+    auto r = RunKravelo({"--headless", "--dir", dir.string(), "--max-frames", "30", "--quiet",
+                         "--script", Script(tmp, "20 save-snapshot s.snap\n")},
+                        tmp);
+    ASSERT_EQ(r.status, 0) << r.err;
+    int speedLine = 0;
+    snapshot::ForEachLine([&](const snapshot::Field& f, int, int line) {
+        if (std::string(f.name) == "HeldMel") speedLine = line;
+    });
+    ASSERT_GT(speedLine, 0);
+    SetLine(dir / "s.snap", speedLine, "1e308");
+    fs::remove(dir / "RESULTATP.TXT");
+    r = RunKravelo({"--headless", "--dir", dir.string(), "--max-frames", "30", "--script",
+                    tmp.write("load.txt", "25 load-snapshot s.snap\n")},
+                   tmp);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(": kolumn 1 i resultatfilen"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("blir inget ändligt tal"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("s.snap"), std::string::npos) << r.err;
+    ExpectWholeRows(dir / "RESULTATP.TXT");
+    EXPECT_EQ(r.out.find("inf"), std::string::npos);
+}
+
+// A trace that cannot be written is told once.
+TEST(HostileOnce, TraceToAFullDevice) {
+    TempDir tmp;
+    const fs::path dir = CopySample(tmp);
+    const auto r = RunKravelo(
+        {"--headless", "--dir", dir.string(), "--max-frames", "20", "--trace", "/dev/full"}, tmp);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err),
+              std::vector<std::string>{"Fel i filen \"/dev/full\": kan inte skriva till filen"});
+}
+
+// SIGTERM ends a run that waits to open a FIFO, promptly.
+TEST(HostileSignal, TermEndsAWaitingOpen) {
+    TempDir tmp;
+    const fs::path dir = CopySample(tmp);
+    ASSERT_EQ(::mkfifo(tmp.file("fifo").c_str(), 0600), 0);
+    const std::string cmd = "exec '" + std::string(KRAVELO_BINARY) + "' --headless --dir '" +
+                            dir.string() + "' --quiet --trace '" + tmp.file("fifo") + "' 2>'" +
+                            tmp.file("err.txt") + "'";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid, SIGTERM);
+    int raw = 0;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &raw, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &raw, 0);
+        FAIL() << "SIGTERM did not end the run";
+    }
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 130);
+    EXPECT_NE(ReadFileBytes(tmp.file("err.txt")).find("Avbrutet."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kravelo
