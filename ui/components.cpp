@@ -104,7 +104,7 @@ bool Clickable(Box b) {
 }
 
 void ClickBox(Model& m, Frontend& f, Box b) {
-    if (!ContentOf(m, b).visible) return;
+    if (!IsVisible(m, b)) return;
     if (auto p = PanelOfLabels(b)) {
         ApplyPanel(m, f, *p);
     } else if (auto p = PanelOfValues(b)) {
@@ -121,34 +121,58 @@ void ClickBox(Model& m, Frontend& f, Box b) {
 }
 
 BoxContent ContentOf(const Model& m, Box b) {
-    if (auto p = PanelOfLabels(b)) return {BoxesOf(m, *p).Visible, PanelLabelLines(*p)};
-    if (b == Box::CarFolderField) {
-        const PanelBoxes& field = BoxesOf(m, Panel::CarFolder);
-        return {field.Visible, OneLine(field.Values.empty() ? std::string() : field.Values[0])};
+    BoxContent c{IsVisible(m, b), {}};
+    const DisplayState& d = m.disp;
+    if (auto p = PanelOfLabels(b)) {
+        c.lines = PanelLabelLines(*p);
+    } else if (b == Box::CarFolderField) {
+        const auto& values = BoxesOf(m, Panel::CarFolder).Values;
+        c.lines = OneLine(values.empty() ? std::string() : values[0]);
+    } else if (auto p = PanelOfValues(b)) {
+        c.lines = BoxesOf(m, *p).Values;
+    } else if (b == Box::Notice) {
+        c.lines = NoticeLines();
+    } else if (b == Box::Instructions) {
+        c.lines = InstructionLines();
+    } else if (b == Box::Preword) {
+        c.lines = d.PrewordLines;
+    } else if (b == Box::TitleLabel) {
+        c.lines = OneLine("K r a v e l o");
+    } else if (b == Box::MessageField) {
+        c.lines = OneLine(Utf8ToCp1252(d.Edit2Text));
+    } else if (b == Box::TorqueAxisField) {
+        c.lines = OneLine(d.Edit5Text);
+    } else if (b == Box::SpeedField) {
+        c.lines = OneLine(d.Edit8Text);
+    } else if (b == Box::WindowTitle) {
+        c.lines = OneLine(Utf8ToCp1252(d.Title));
     }
-    if (auto p = PanelOfValues(b)) return {BoxesOf(m, *p).Visible, BoxesOf(m, *p).Values};
+    return c;  // the start-up picture has no lines
+}
+
+bool IsVisible(const Model& m, Box b) {
+    if (auto p = PanelOfLabels(b)) return BoxesOf(m, *p).Visible;
+    if (auto p = PanelOfValues(b)) return BoxesOf(m, *p).Visible;
     const DisplayState& d = m.disp;
     switch (b) {
         case Box::Notice:
-            return {m.win.NoticeVisible, NoticeLines()};
+            return m.win.NoticeVisible;
         case Box::Instructions:
-            return {m.win.InstructionsVisible, InstructionLines()};
+            return m.win.InstructionsVisible;
         case Box::Preword:
-            return {d.PrewordVisible, d.PrewordLines};
+            return d.PrewordVisible;
         case Box::StartPicture:
-            return {m.win.StartPictureVisible, {}};
+            return m.win.StartPictureVisible;
         case Box::TitleLabel:
-            return {m.win.TitleLabelVisible, OneLine("K r a v e l o")};
+            return m.win.TitleLabelVisible;
         case Box::MessageField:
-            return {d.Edit2Visible, OneLine(Utf8ToCp1252(d.Edit2Text))};
+            return d.Edit2Visible;
         case Box::TorqueAxisField:
-            return {d.Edit5Visible, OneLine(d.Edit5Text)};
+            return d.Edit5Visible;
         case Box::SpeedField:
-            return {d.Edit8Visible, OneLine(d.Edit8Text)};
-        case Box::WindowTitle:
-            return {true, OneLine(Utf8ToCp1252(d.Title))};
+            return d.Edit8Visible;
         default:
-            return {};
+            return true;  // the window's title
     }
 }
 

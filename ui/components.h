@@ -68,6 +68,7 @@ struct BoxContent {
     std::vector<std::string> lines;
 };
 BoxContent ContentOf(const Model& m, Box b);
+bool IsVisible(const Model& m, Box b);
 BoxContent ContentOf(const Model& m, MenuCommand c);
 
 // "visible" or "hidden", then every line, each ended by CR LF.

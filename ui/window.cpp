@@ -402,17 +402,15 @@ void MainWindow::Sync() {
     SetText(promNO_, QString::fromStdString(d.EditPromNOText));
     SetText(promHC_, QString::fromStdString(d.EditPromHCText));
 
-    // The boxes: lines first, so that a box appears with its text.
+    // The boxes whose lines change: lines first, so that a box appears with its text.
     for (const auto& [box, widget] : boxes_) {
-        const BoxContent content = ContentOf(model(), box);
-        if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
-            if (!PanelOfLabels(box) && box != Box::Notice && box != Box::Instructions)
-                ShowLines(text, content.lines);
-        } else if (widget == carFolderField_) {
-            SetText(carFolderField_, FromBytes(content.lines.at(0)));
-        }
+        if (auto* text = qobject_cast<QPlainTextEdit*>(widget);
+            text && (PanelOfValues(box) || box == Box::Preword))
+            ShowLines(text, ContentOf(model(), box).lines);
+        else if (widget == carFolderField_)
+            SetText(carFolderField_, FromBytes(ContentOf(model(), box).lines.at(0)));
         if (box == Box::Preword) Place(widget, win.PrewordBox);
-        Show(widget, content.visible);
+        Show(widget, IsVisible(model(), box));
     }
     actions_.at(MenuCommand::SwitchSound)
         ->setText(FromBytes(MenuCaption(model(), MenuCommand::SwitchSound)));
