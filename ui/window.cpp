@@ -275,6 +275,9 @@ QLineEdit* MainWindow::Field(const char* name, int x, int y, int w, int h, const
 }
 
 void MainWindow::ShowLines(QPlainTextEdit* box, const std::vector<std::string>& lines) {
+    // Compared as the model holds them, so that a character the box cannot
+    // keep does not reset what the user is typing.
+    if (LinesOf(box) == lines) return;
     const QString text = Joined(lines);
     if (box->toPlainText() == text) return;
     syncing_ = true;
@@ -407,8 +410,9 @@ void MainWindow::Sync() {
         if (auto* text = qobject_cast<QPlainTextEdit*>(widget);
             text && (PanelOfValues(box) || box == Box::Preword))
             ShowLines(text, ContentOf(model(), box).lines);
-        else if (widget == carFolderField_)
-            SetText(carFolderField_, FromBytes(ContentOf(model(), box).lines.at(0)));
+        else if (widget == carFolderField_ &&
+                 ToBytes(carFolderField_->text()) != ContentOf(model(), box).lines.at(0))
+            carFolderField_->setText(FromBytes(ContentOf(model(), box).lines.at(0)));
         if (box == Box::Preword) Place(widget, win.PrewordBox);
         Show(widget, IsVisible(model(), box));
     }
