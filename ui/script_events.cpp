@@ -1,6 +1,7 @@
 #include "ui/script_events.h"
 
 #include "formats/numbers.h"
+#include "formats/paths.h"
 
 namespace kravelo {
 
@@ -142,7 +143,8 @@ void ApplyWindowEvent(Model& m, Frontend& f, const ScriptEvent& ev) {
             if (auto p = PanelOfValues(ev.box)) CutPanelLines(m, *p, ev.line);
             break;
         case ScriptEvent::Kind::Dump:
-            WriteDump(ev.path, ev.onMenuItem ? ContentOf(m, ev.item) : ContentOf(m, ev.box));
+            WriteDump(NativePath(ev.path),
+                      ev.onMenuItem ? ContentOf(m, ev.item) : ContentOf(m, ev.box));
             break;
         default:
             break;
