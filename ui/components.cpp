@@ -98,6 +98,18 @@ std::optional<Panel> PanelOfValues(Box b) {
     return std::nullopt;
 }
 
+Box LabelBoxOf(Panel p) {
+    for (const auto& e : kPanelBoxes)
+        if (e.panel == p) return e.labels;
+    return Box::FilesLabels;
+}
+
+Box ValueBoxOf(Panel p) {
+    for (const auto& e : kPanelBoxes)
+        if (e.panel == p) return e.values;
+    return Box::FilesValues;
+}
+
 bool Clickable(Box b) {
     return PanelOfLabels(b) || PanelOfValues(b) || b == Box::Notice || b == Box::Instructions ||
            b == Box::Preword || b == Box::StartPicture;

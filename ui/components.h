@@ -49,9 +49,12 @@ std::optional<Box> BoxNamed(std::string_view name);
 const char* MenuItemName(MenuCommand c);
 std::optional<MenuCommand> MenuItemNamed(std::string_view name);
 
-// The panel whose label box or value box (edit field) this is.
+// The panel whose label box or value box (edit field) this is, and the
+// boxes of a panel.
 std::optional<Panel> PanelOfLabels(Box b);
 std::optional<Panel> PanelOfValues(Box b);
+Box LabelBoxOf(Panel p);
+Box ValueBoxOf(Panel p);
 
 // Whether a click on the box does something (label and value boxes, the
 // notice, the instructions, the preword and the start-up picture).

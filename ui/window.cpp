@@ -216,12 +216,8 @@ void MainWindow::BuildBoxes() {
     // The panels: label box and value box (the car folder panel: an edit field).
     for (Panel p : kPanels) {
         const PanelLayout layout = LayoutOf(p);
-        Box labels = Box::FilesLabels, values = Box::FilesValues;
-        for (Box b : kBoxes) {
-            if (PanelOfLabels(b) == p) labels = b;
-            if (PanelOfValues(b) == p) values = b;
-        }
-        QPlainTextEdit* labelBox = TextBox(labels, layout.labels, false);
+        const Box values = ValueBoxOf(p);
+        QPlainTextEdit* labelBox = TextBox(LabelBoxOf(p), layout.labels, false);
         ShowLines(labelBox, PanelLabelLines(p));
         if (p == Panel::CarFolder) {
             carFolderField_ = Field("Edit3", layout.values.Left, layout.values.Top,
