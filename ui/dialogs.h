@@ -21,7 +21,7 @@ class Dialogs {
     virtual ~Dialogs() = default;
     // The name the user chose, as the operating system takes it; empty when
     // the dialog was cancelled.
-    virtual std::optional<std::string> AskFile(const FileDialogSpec& spec) = 0;
+    virtual std::optional<std::string> AskFile(const FileDialogRequest& request) = 0;
     // Shows a message (UTF-8) and returns when the user has closed it.
     virtual void ShowMessage(MessageKind kind, const std::string& text) = 0;
 };

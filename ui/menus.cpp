@@ -102,8 +102,8 @@ bool AsksForFile(MenuCommand c) {
            c == SaveSnapshot;
 }
 
-FileDialogSpec FileDialogOf(const Model& m, MenuCommand c) {
-    FileDialogSpec d;
+FileDialogRequest FileDialogOf(const Model& m, MenuCommand c) {
+    FileDialogRequest d;
     if (auto remembered = RememberedName(c)) d.initialName = m.win.*remembered;
     switch (c) {
         case LoadConstants:

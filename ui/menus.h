@@ -55,7 +55,7 @@ std::string MenuCaption(const Model& m, MenuCommand c);
 
 // What a file dialog is asked with. Texts are UTF-8; the filter is in the
 // form "Name|patterns|Name|patterns". Empty fields are not set.
-struct FileDialogSpec {
+struct FileDialogRequest {
     bool save = false;
     std::string title;
     std::string filter;
@@ -66,7 +66,7 @@ struct FileDialogSpec {
 
 // Whether the command asks for a file first, and with what.
 bool AsksForFile(MenuCommand c);
-FileDialogSpec FileDialogOf(const Model& m, MenuCommand c);
+FileDialogRequest FileDialogOf(const Model& m, MenuCommand c);
 
 // What a command does before its dialog opens: the snapshot commands stop
 // the timer and hold the run.

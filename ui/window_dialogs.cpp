@@ -31,16 +31,17 @@ class QtDialogs final : public Dialogs {
   public:
     explicit QtDialogs(QWidget* parent) : parent_(parent) {}
 
-    std::optional<std::string> AskFile(const FileDialogSpec& spec) override {
-        QFileDialog dialog(parent_, QString::fromStdString(spec.title));
+    std::optional<std::string> AskFile(const FileDialogRequest& request) override {
+        QFileDialog dialog(parent_, QString::fromStdString(request.title));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        if (!spec.filter.empty()) dialog.setNameFilters(QtFilters(spec.filter));
-        if (!spec.defaultExtension.empty())
-            dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExtension).mid(1));
-        if (!spec.folder.empty()) dialog.setDirectory(QString::fromStdString(spec.folder));
-        if (!spec.initialName.empty()) dialog.selectFile(QString::fromStdString(spec.initialName));
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!request.filter.empty()) dialog.setNameFilters(QtFilters(request.filter));
+        if (!request.defaultExtension.empty())
+            dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension).mid(1));
+        if (!request.folder.empty()) dialog.setDirectory(QString::fromStdString(request.folder));
+        if (!request.initialName.empty())
+            dialog.selectFile(QString::fromStdString(request.initialName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().first().toStdString();

@@ -658,7 +658,7 @@ TEST(Menus, FileDialogsAskWithTheirOwnTitlesFiltersAndNames) {
     m.cfg.CarFolder = "C:\\S\\Bil";
     struct Case {
         MenuCommand command;
-        FileDialogSpec spec;
+        FileDialogRequest request;
     };
     const Case cases[] = {
         {MenuCommand::LoadConstants,
@@ -673,13 +673,13 @@ TEST(Menus, FileDialogsAskWithTheirOwnTitlesFiltersAndNames) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(AsksForFile(c.command));
-        const FileDialogSpec d = FileDialogOf(m, c.command);
-        EXPECT_EQ(d.save, c.spec.save);
-        EXPECT_EQ(d.title, c.spec.title);
-        EXPECT_EQ(d.filter, c.spec.filter);
-        EXPECT_EQ(d.defaultExtension, c.spec.defaultExtension);
-        EXPECT_EQ(d.initialName, c.spec.initialName);
-        EXPECT_EQ(d.folder, c.spec.folder);
+        const FileDialogRequest d = FileDialogOf(m, c.command);
+        EXPECT_EQ(d.save, c.request.save);
+        EXPECT_EQ(d.title, c.request.title);
+        EXPECT_EQ(d.filter, c.request.filter);
+        EXPECT_EQ(d.defaultExtension, c.request.defaultExtension);
+        EXPECT_EQ(d.initialName, c.request.initialName);
+        EXPECT_EQ(d.folder, c.request.folder);
     }
     for (MenuCommand c : {MenuCommand::FilesPanel, MenuCommand::PauseOrResume,
                           MenuCommand::PrintConstants, MenuCommand::SwitchSound})

@@ -34,12 +34,12 @@ namespace fs = std::filesystem;
 class ScriptedDialogs final : public Dialogs {
   public:
     std::deque<std::optional<std::string>> answers;
-    std::vector<FileDialogSpec> asked;
+    std::vector<FileDialogRequest> asked;
     std::vector<std::pair<MessageKind, std::string>> messages;
     std::function<void()> whileMessageOpen;
 
-    std::optional<std::string> AskFile(const FileDialogSpec& spec) override {
-        asked.push_back(spec);
+    std::optional<std::string> AskFile(const FileDialogRequest& request) override {
+        asked.push_back(request);
         if (answers.empty()) return std::nullopt;
         auto a = answers.front();
         answers.pop_front();
