@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kravelo {
 
@@ -27,6 +28,20 @@ constexpr char32_t Cp1252Char(unsigned char b) {
 // Windows-1252 bytes as UTF-8 (for texts the window shows outside the
 // canvas, such as its title).
 std::string Cp1252ToUtf8(std::string_view bytes);
+
+// UTF-8 as Windows-1252 bytes (the program's own texts where they are kept
+// as bytes, and what the user types into a box). A character the code page
+// lacks, or a byte that is not UTF-8, becomes '?'.
+std::string Utf8ToCp1252(std::string_view utf8);
+
+// Lines of the program's own texts, written in UTF-8, as Windows-1252 bytes.
+template <std::size_t N>
+std::vector<std::string> Cp1252Lines(const char* const (&lines)[N]) {
+    std::vector<std::string> out;
+    out.reserve(N);
+    for (const char* l : lines) out.push_back(Utf8ToCp1252(l));
+    return out;
+}
 
 // A UTF-8 literal of the program's own texts as Windows-1252 bytes. Only
 // characters up to U+00FF may occur; anything else does not compile.

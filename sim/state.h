@@ -232,8 +232,9 @@ struct DisplayState {
     // Window.
     std::string CarModelName;
     std::string SnapshotHeading;
-    std::vector<std::string> PrewordLines;  // "preword.txt", shown until clicked away
-    bool PrewordVisible = false;
+    // MemoPreword: "preword.txt" when there is one (else hidden), until clicked away.
+    std::vector<std::string> PrewordLines{"MemoPreword"};
+    bool PrewordVisible = true;
     std::array<std::string, 10> SoundNames;
     bool SoundOn = false;
     std::string Title;
@@ -251,6 +252,44 @@ struct DisplayState {
     // Pictures, loaded at start-up and by every static dashboard.
     Picture MapPicture;
     std::array<Picture, 4> OncomingPicture;
+};
+
+// ------------------------------------------------------------ the window
+// A box's place in the window's client area, in pixels.
+struct BoxGeometry {
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    bool operator==(const BoxGeometry&) const = default;
+};
+
+// One editing panel: whether its label box and value box are shown, and the
+// lines of the value box as the user left them (the car folder panel: the one
+// line of its edit field). Texts are Windows-1252 bytes.
+struct PanelBoxes {
+    bool Visible = false;
+    std::vector<std::string> Values;
+};
+
+// The window's boxes, menus and start-up parts as data; the window only shows
+// them, the headless mode reads them. Fixed texts (the label boxes, the notice,
+// the instructions, the menu captions) are not kept here: they never change.
+struct WindowState {
+    PanelBoxes FilesPanel, CarPanel, ProgramPanel, ModesPanel, CarFolderPanel;
+    bool NoticeVisible = false;        // "Funktionen ännu ej inlagd."
+    bool InstructionsVisible = false;  // "BRUKSANVISNING"
+    // The start-up title and picture until START moves them away.
+    bool TitleLabelVisible = true;
+    BoxGeometry TitleLabel{56, 124, 685, 33};
+    bool StartPictureVisible = true;
+    BoxGeometry StartPicture{248, 176, 369, 281};
+    BoxGeometry PrewordBox{16, 456, 185, 89};
+    // The sound item's caption names what its next click does.
+    std::string SoundItemCaption = "Ljud p\xe5";
+    // The key-capture field: what was typed since the last frame emptied it.
+    std::string KeyFieldText = "Edit1";
+    // The name each file dialog offers when it opens: the one chosen last.
+    std::string LoadConstantsName = "CONS.VAL";
+    std::string LoadMapName = "Vgrad.BMP";
+    std::string SaveConstantsName, SaveSnapshotName, LoadSnapshotName;
 };
 
 // ------------------------------------------------------------ held values
@@ -282,6 +321,7 @@ struct Model {
     CycleReaderState cyc;
     RecordingState rec;
     DisplayState disp;
+    WindowState win;
     HeldValues held;
     Services svc;
 };

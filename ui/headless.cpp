@@ -28,6 +28,7 @@
 #include "ui/qt_module.h"
 #include "ui/report.h"
 #include "ui/runcontrol.h"
+#include "ui/script_events.h"
 #include "ui/trace.h"
 
 namespace kravelo {
@@ -157,13 +158,17 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
             ev.kind = ScriptEvent::Kind::StopStart;
             if (!Trim(rest).empty()) return fail("stopstart tar inga argument");
         } else if (word == "save-snapshot" || word == "load-snapshot" || word == "save-constants" ||
-                   word == "load-constants") {
+                   word == "load-constants" || word == "load-map") {
             ev.kind = word == "save-snapshot"    ? ScriptEvent::Kind::SaveSnapshot
                       : word == "load-snapshot"  ? ScriptEvent::Kind::LoadSnapshot
                       : word == "save-constants" ? ScriptEvent::Kind::SaveConstants
+                      : word == "load-map"       ? ScriptEvent::Kind::LoadMap
                                                  : ScriptEvent::Kind::LoadConstants;
             ev.path = Trim(rest);
             if (ev.path.empty()) return fail(word + " väntar ett filnamn");
+        } else if (IsWindowEvent(word)) {
+            std::string why;
+            if (!ParseWindowEvent(raw, ev, why)) return fail(why);
         } else {
             return fail("okänd händelse");
         }
@@ -321,6 +326,9 @@ int RunHeadless(const HeadlessOptions& opt) {
                         break;
                     case ScriptEvent::Kind::LoadMap:
                         LoadMapCommand(m, f, e.path);
+                        break;
+                    default:  // menus, clicks, panel edits and dumps
+                        ApplyWindowEvent(m, f, e);
                         break;
                 }
             }

@@ -2,9 +2,13 @@
 // machine allows (or 40 ms a frame in real time), driven by a script.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ui/components.h"
+#include "ui/menus.h"
 
 namespace kravelo {
 
@@ -28,13 +32,26 @@ struct ScriptEvent {
         LoadSnapshot,
         SaveConstants,
         LoadConstants,
-        LoadMap
+        LoadMap,
+        // The window's menus and boxes (ui/script_events.h).
+        Menu,
+        Click,
+        PanelLine,
+        PanelCut,
+        Dump
     };
     int64_t frame = 0;
     Kind kind = Kind::Key;
     char key = 0;
     int x = 0, y = 0;
     std::string path;
+    // menu; dump of a menu item's caption (onMenuItem).
+    MenuCommand item{};
+    bool onMenuItem = false;
+    // click, panel-line, panel-cut, dump.
+    Box box{};
+    std::size_t line = 0;  // panel-line, panel-cut: line K, counted from 0
+    std::string text;      // panel-line: the line's new bytes
 };
 
 // Parses a script; on a line that cannot be parsed returns false with a

@@ -52,6 +52,97 @@ TEST(Script, RefusesBadLinesWithTheirNumber) {
     }
 }
 
+TEST(Script, ParsesTheWindowEvents) {
+    std::vector<ScriptEvent> ev;
+    std::string err;
+    ASSERT_TRUE(
+        ParseScript("0 load-map Bil\\Ny.BMP\n"
+                    "1 menu MKonst2\n"
+                    "1 click Memo5\n"
+                    "1 panel-line Memo5 4 2000\n"
+                    "1 panel-line Memo5 12   two  blanks  \r\n"
+                    "1 panel-line Memo11 3 \n"
+                    "1 panel-line Memo11 3\n"
+                    "1 panel-line Edit3 0 C:\\Bilar\\Ny\n"
+                    "2 panel-cut Memo2 5\n"
+                    "3 dump Ljudp1 ut/ljud.txt\n"
+                    "3 dump Title  titel med blank.txt \n"
+                    "3 menu MKonst4\n",
+                    ev, err))
+        << err;
+    ASSERT_EQ(ev.size(), 12u);
+    EXPECT_EQ(ev[0].kind, ScriptEvent::Kind::LoadMap);
+    EXPECT_EQ(ev[0].path, "Bil\\Ny.BMP");
+    EXPECT_EQ(ev[1].kind, ScriptEvent::Kind::Menu);
+    EXPECT_EQ(ev[1].item, MenuCommand::CarPanel);
+    EXPECT_EQ(ev[2].kind, ScriptEvent::Kind::Click);
+    EXPECT_EQ(ev[2].box, Box::CarValues);
+    EXPECT_EQ(ev[3].kind, ScriptEvent::Kind::PanelLine);
+    EXPECT_EQ(ev[3].line, 4u);
+    EXPECT_EQ(ev[3].text, "2000");
+    // TEXT: every byte after the one blank that follows K, trailing blanks too.
+    EXPECT_EQ(ev[4].text, "  two  blanks  ");
+    EXPECT_EQ(ev[5].text, "");
+    EXPECT_EQ(ev[6].text, "");
+    EXPECT_EQ(ev[7].box, Box::CarFolderField);
+    EXPECT_EQ(ev[7].text, "C:\\Bilar\\Ny");
+    EXPECT_EQ(ev[8].kind, ScriptEvent::Kind::PanelCut);
+    EXPECT_EQ(ev[8].box, Box::FilesValues);
+    EXPECT_EQ(ev[8].line, 5u);
+    EXPECT_EQ(ev[9].kind, ScriptEvent::Kind::Dump);
+    EXPECT_TRUE(ev[9].onMenuItem);
+    EXPECT_EQ(ev[9].item, MenuCommand::SwitchSound);
+    EXPECT_EQ(ev[9].path, "ut/ljud.txt");
+    EXPECT_EQ(ev[10].box, Box::WindowTitle);
+    EXPECT_EQ(ev[10].path, "titel med blank.txt");
+    EXPECT_EQ(ev[11].item, MenuCommand::EmptyItem);
+}
+
+TEST(Script, RefusesUnknownComponentsAndBadWindowEvents) {
+    const char* bad[] = {
+        "1 menu Memo8",
+        "1 menu MGetKonst",
+        "1 menu MSaveAs2",
+        "1 menu",
+        "1 menu MKonst2 x",
+        "1 click Memo8",
+        "1 click Edit2",
+        "1 click Title",
+        "1 click MKonst2",
+        "1 panel-line Memo4 2 x",
+        "1 panel-line Memo5 x 2",
+        "1 panel-line Memo5 -1 x",
+        "1 panel-line Edit3 1 x",
+        "1 panel-line Memo5 100001 x",
+        "1 panel-cut Memo5",
+        "1 panel-cut Memo5 2 3",
+        "1 panel-cut Memo12 0",
+        "1 dump Memo5",
+        "1 dump Button1 x.txt",
+        "1 dump memo5 x.txt",
+        "1 load-map",
+    };
+    for (const char* line : bad) {
+        std::vector<ScriptEvent> ev;
+        std::string err;
+        EXPECT_FALSE(ParseScript(std::string("0 key 8\n\n") + line + "\n", ev, err)) << line;
+        EXPECT_NE(err.find("rad 3"), std::string::npos) << err;
+    }
+}
+
+TEST(Headless, RefusesAnUnknownComponentBeforeTheRun) {
+    TempDir tmp;
+    fs::path dir = CopySample(tmp);
+    std::string script = tmp.write("s.txt", "1 menu MKonst2\n2 click Memo9\n");
+    auto r = RunKravelo(
+        {"--headless", "--dir", dir.string(), "--script", script, "--trace", tmp.file("t.csv")},
+        tmp);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("rad 2"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Memo9"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tmp.file("t.csv")));  // refused before anything ran
+}
+
 TEST(Headless, RunsTheSampleAndWritesTheTrace) {
     TempDir tmp;
     fs::path dir = CopySample(tmp);
