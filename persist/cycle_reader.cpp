@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "formats/cycle_file.h"
 #include "formats/errors.h"
@@ -15,14 +16,14 @@ namespace kravelo {
 void ReadCycleRow(Model& m, const std::string& fileName, double position) {
     CycleReaderState& c = m.cyc;
     SimState& s = m.sim;
-    const std::string name = Cut250(fileName);
+    const std::string_view name = std::string_view(fileName).substr(0, kMaxText);
 
     // A new run, a position back before the row in effect or another file:
     // read from the start again. The two rows keep their values.
     if (s.StepCount < 2 || !(position >= c.CycleRowInEffect[0]) || name != c.CycleOpenName) {
-        c.CycleOpenName = name;
+        c.CycleOpenName = std::string(name);
         c.File.reset();
-        c.File = OpenCycleFile(name);
+        c.File = OpenCycleFile(c.CycleOpenName);
     }
     // A file that could not be opened is tried again at every call.
     if (!c.File) c.File = OpenCycleFile(c.CycleOpenName);

@@ -14,22 +14,21 @@ namespace {
 // efficiency, 3 to 5 CO, NOx and HC) and the vehicle table Tford (1 driving
 // resistance), looked up with interpolation in both directions; the gear
 // table Tvx. The names are taken from the settings at every question, so a
-// panel that changes them takes effect at once.
+// panel that changes them takes effect at once. Each question is resolved in
+// the cache once and then asked straight of its table, starting at the row of
+// the question before: the results of TABR1 and TABR2, bit for bit.
 class TableCar final : public Car {
   public:
     explicit TableCar(const Settings& cfg) : cfg_(cfg) {}
 
-    double FullLoadTorque(double rpm) override {
-        return TABR1(cache_, cfg_.Tforb, "1", 'i', 1, rpm);
-    }
+    double FullLoadTorque(double rpm) override { return fullLoad_.Value(cfg_.Tforb, rpm); }
     double Efficiency(double rpm, double torque) override {
-        return TABR2(cache_, cfg_.Tforb, "2", 'i', rpm, torque, 'i');
+        return efficiency_.Value(cfg_.Tforb, rpm, torque);
     }
     double EmissionFactor(Gas gas, double rpm, double torque) override {
-        static const std::string kTables[] = {"3", "4", "5"};
-        return TABR2(cache_, cfg_.Tforb, kTables[static_cast<int>(gas)], 'i', rpm, torque, 'i');
+        return emission_[static_cast<int>(gas)].Value(cfg_.Tforb, rpm, torque);
     }
-    double RoadLoad(double speed) override { return TABR1(cache_, cfg_.Tford, "1", 'i', 1, speed); }
+    double RoadLoad(double speed) override { return roadLoad_.Value(cfg_.Tford, speed); }
     GearTable ReadGearTable() override {
         const auto numbers = ReadGearTableFile(cfg_.Tvx);
         GearTable table;
@@ -44,6 +43,11 @@ class TableCar final : public Car {
   private:
     const Settings& cfg_;
     TableCache cache_;
+    OneDimLookup fullLoad_{cache_, "1", 'i', 1};
+    TwoDimLookup efficiency_{cache_, "2", 'i', 'i'};
+    TwoDimLookup emission_[3] = {
+        {cache_, "3", 'i', 'i'}, {cache_, "4", 'i', 'i'}, {cache_, "5", 'i', 'i'}};
+    OneDimLookup roadLoad_{cache_, "1", 'i', 1};
 };
 
 class FileCycle final : public DriveCycle {
