@@ -658,10 +658,13 @@ TEST_F(LookupTest, ResolvedLookupsOutliveWhatTheCacheDrops) {
     std::string rows = "tab 1 \r\n";
     for (int k = 1; k <= 80; ++k) rows += std::to_string(k * 10) + " " + std::to_string(k) + "\r\n";
     rows += "\r\n";
-    std::string headers = "tab 2";
-    for (int k = 1; k <= 80; ++k) headers += " " + std::to_string(k);
-    std::string table2 = headers + "\r\n10" + std::string(" 1", 80) + "\r\n\r\n20" +
-                         std::string(" 3", 80) + "\r\n\r\n";
+    std::string headers = "tab 2", row10 = "10", row20 = "20";
+    for (int k = 1; k <= 80; ++k) {
+        headers += " " + std::to_string(k);
+        row10 += " " + std::to_string(k % 7);
+        row20 += " " + std::to_string(k % 5);
+    }
+    std::string table2 = headers + "\r\n" + row10 + "\r\n\r\n" + row20 + "\r\n\r\n";
     std::string f = dir.write("kept.tab", rows + table2);
     OneDimLookup one(lk.m, "1", 'i', 1);
     TwoDimLookup two(lk.m, "2", 'i', 'i');
