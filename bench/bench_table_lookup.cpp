@@ -1,7 +1,7 @@
-// Cost of one table lookup on a realistic engine table: the cached lookups
-// that the simulation calls, and the scanning readers that read the file on
-// every call. Arguments cycle through a set of engine speeds and torques
-// inside the tables, as a drive does.
+// Cost of one table lookup on a realistic engine table: the cached lookups,
+// the resolved questions that the program's car asks, and the scanning
+// readers that read the file on every call. Arguments cycle through a set of
+// engine speeds and torques inside the tables, as a drive does.
 //
 // Tables: tests/data/lookup/engine.tab, and every engine table of the sample
 // cars (sample/*/ files holding a two-dimensional table "2").
@@ -75,6 +75,32 @@ void Tabr2Cached(benchmark::State& state, const EngineTable& t) {
     }
 }
 
+// The questions as the program's car asks them: resolved once, each starting
+// at the bracket of the call before.
+void Tabr1Resolved(benchmark::State& state, const EngineTable& t) {
+    TableCache m;
+    OneDimLookup fullLoad(m, "1", 'i', 1);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fullLoad.Value(t.file, t.rpm[i]));
+        if (++i == t.rpm.size()) i = 0;
+    }
+}
+
+void Tabr2Resolved(benchmark::State& state, const EngineTable& t) {
+    TableCache m;
+    TwoDimLookup maps[] = {
+        {m, "2", 'i', 'i'}, {m, "3", 'i', 'i'}, {m, "4", 'i', 'i'}, {m, "5", 'i', 'i'}};
+    std::size_t i = 0, k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(maps[k].Value(t.file, t.op[i].first, t.op[i].second));
+        if (++k == 4) {
+            k = 0;
+            if (++i == t.op.size()) i = 0;
+        }
+    }
+}
+
 void Tabr1Scan(benchmark::State& state, const EngineTable& t) {
     std::size_t i = 0;
     for (auto _ : state) {
@@ -106,6 +132,8 @@ void Register(const std::string& name, const std::string& file) {
     if (t.rpm.empty() || t.op.empty()) return;
     benchmark::RegisterBenchmark(("TABR1/cached/" + name).c_str(), Tabr1Cached, t);
     benchmark::RegisterBenchmark(("TABR2/cached/" + name).c_str(), Tabr2Cached, t);
+    benchmark::RegisterBenchmark(("TABR1/resolved/" + name).c_str(), Tabr1Resolved, t);
+    benchmark::RegisterBenchmark(("TABR2/resolved/" + name).c_str(), Tabr2Resolved, t);
     benchmark::RegisterBenchmark(("TABR1/scan/" + name).c_str(), Tabr1Scan, t);
     benchmark::RegisterBenchmark(("TABR2/scan/" + name).c_str(), Tabr2Scan, t);
 }

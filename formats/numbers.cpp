@@ -13,28 +13,12 @@ double RoundEven(double x) {
     return std::nearbyint(x);
 }
 
-int32_t RoundI32(double x) {
-    if (std::isnan(x)) return 0;
-    double r = std::nearbyint(x);
-    if (r >= 2147483647.0) return INT32_MAX;
-    if (r <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
 int64_t RoundI64(double x) {
     if (std::isnan(x)) return 0;
     double r = std::nearbyint(x);
     if (r >= 9223372036854775807.0) return INT64_MAX;
     if (r <= -9223372036854775808.0) return INT64_MIN;
     return static_cast<int64_t>(r);
-}
-
-int32_t TruncI32(double x) {
-    if (std::isnan(x)) return 0;
-    double r = std::trunc(x);
-    if (r >= 2147483647.0) return INT32_MAX;
-    if (r <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(r);
 }
 
 static bool IsDigit(char c) {
@@ -49,14 +33,23 @@ bool ParseNumber(std::string_view t, double& value, bool allowBlanks) {
     bool neg = false;
     if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
     std::size_t start = i;
-    std::size_t digits = 0;
-    while (i < n && IsDigit(t[i])) ++i, ++digits;
+    std::size_t digits = 0, fractionDigits = 0;
+    uint64_t mantissa = 0;  // the digits as an integer, while there are at most 19
+    while (i < n && IsDigit(t[i])) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(t[i] - '0');
+        ++i, ++digits;
+    }
     if (i < n && t[i] == '.') {
         ++i;
-        while (i < n && IsDigit(t[i])) ++i, ++digits;
+        while (i < n && IsDigit(t[i])) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(t[i] - '0');
+            ++i, ++digits, ++fractionDigits;
+        }
     }
     if (digits == 0) return false;
+    bool exponent = false;
     if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        exponent = true;
         ++i;
         if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
         std::size_t ed = 0;
@@ -64,6 +57,18 @@ bool ParseNumber(std::string_view t, double& value, bool allowBlanks) {
         if (ed == 0) return false;
     }
     if (i != n) return false;
+    // Most numbers in the files are short decimals: the digits as an integer
+    // of at most 53 bits and a power of ten up to 1e22 are both exact
+    // doubles, so their quotient, rounded once, is the correctly rounded value
+    // that the full conversion gives.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!exponent && digits <= 19 && mantissa <= (uint64_t{1} << 53) && fractionDigits <= 22) {
+        const double v = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+        value = neg ? -v : v;
+        return true;
+    }
     double v = 0;
     auto [p, ec] = std::from_chars(t.data() + start, t.data() + n, v);
     if (ec == std::errc::result_out_of_range) {

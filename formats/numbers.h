@@ -3,6 +3,7 @@
 // formats of the constants file and the dashboard.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,11 +20,23 @@ inline std::string Cut250(std::string_view s) {
 // Nearest integer, ties to the even neighbour, as a double (no overflow).
 double RoundEven(double x);
 // Nearest integer, ties to even, saturated to the 32-bit range (NaN gives 0).
-int32_t RoundI32(double x);
+inline int32_t RoundI32(double x) {
+    if (std::isnan(x)) return 0;
+    double r = std::nearbyint(x);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
 // Nearest integer, ties to even, saturated to the 64-bit range (NaN gives 0).
 int64_t RoundI64(double x);
 // Drop the fraction, saturated to the 32-bit range (NaN gives 0).
-int32_t TruncI32(double x);
+inline int32_t TruncI32(double x) {
+    if (std::isnan(x)) return 0;
+    double r = std::trunc(x);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
 
 // The number syntax: optional blanks or tabs (only when allowBlanks), optional
 // sign, digits with an optional point and fraction (at least one digit), an

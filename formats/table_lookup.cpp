@@ -3,16 +3,22 @@
 // A lookup reads its table file from the start and walks it token by token;
 // what it reads before it compares anything with the arguments depends only on
 // the file, the table id and the column. The cache keeps, per file, the bytes
-// and, per table id, where the header search ends; per column, the whole
-// sequence of rows that the row search would read one after the other, up to
-// the point where reading on would reach the end of the file. A lookup then
-// only finds the row that ends the search (a binary search over the running
-// maximum of the keys, since the keys read on into other tables need not
-// increase) and applies the same formula to the same numbers.
+// and, per table id, where the header search ends; per column, the sequence of
+// rows that the row search reads one after the other, read as far as the
+// lookups so far needed it (at most up to the point where reading on would
+// reach the end of the file), with where reading goes on and the values it
+// carries into the next row. A lookup then only finds the row that ends the
+// search (a binary search over the running maximum of the keys, since the keys
+// read on into other tables need not increase; when no key read so far is
+// greater than the argument, more rows are read first) and applies the same
+// formula to the same numbers. The column headers of a two-dimensional table
+// are kept the same way.
 //
 // The file is checked (size, modification time, inode) at most every half
 // second; a changed file is read again and everything learnt from it is
-// forgotten.
+// forgotten. Whatever frees something learnt moves the store's epoch on, which
+// tells the resolved lookups (OneDimLookup, TwoDimLookup) to resolve their
+// question again.
 #include "formats/table_lookup.h"
 
 #include <sys/stat.h>
@@ -20,9 +26,11 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/errors.h"
@@ -32,7 +40,6 @@
 
 namespace kravelo {
 namespace lookup {
-namespace {
 
 // A monotonic clock of a few milliseconds' resolution: plenty for checking a
 // file every half second, and several times cheaper to read than the
@@ -46,11 +53,6 @@ struct Clock {
         return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
     }
 };
-constexpr auto kCheckInterval = std::chrono::milliseconds(500);
-// Bounds on what one cache holds; past them it starts afresh.
-constexpr std::size_t kMaxFiles = 32;
-constexpr std::size_t kMaxTables = 64;
-constexpr std::size_t kMaxColumns = 64;
 
 struct FileIdentity {
     long long size = -1;
@@ -60,6 +62,99 @@ struct FileIdentity {
     unsigned long long device = 0;
     bool operator==(const FileIdentity&) const = default;
 };
+
+// The rows that the one-dimensional row search reads from the header for one
+// column. Index 0 is the implicit point (0, 0).
+struct OneDimRows {
+    int column = 0;
+    std::vector<double> keys{0.0}, values{0.0}, reach;
+    std::size_t next = 0;   // where the next row is read
+    double value = 0;       // the value the next row starts with
+    bool complete = false;  // reading one more row reaches the end of the file
+};
+
+struct OneDimTable {
+    std::string id;
+    bool missing = false;  // the header search reaches the end of the file
+    std::size_t start = 0;
+    std::vector<std::unique_ptr<OneDimRows>> columns;
+};
+
+// The rows that the two-dimensional row search reads for one column number.
+// Index 0 is the implicit zero row. Once complete, endsQuietly tells whether
+// the search stops after the last row (row limit, or nothing to read) or
+// reaches the end of the file.
+struct TwoDimRows {
+    std::vector<double> keys{0.0}, lowerValues{0.0}, upperValues{0.0}, reach;
+    std::size_t next = 0;
+    double lower = 0, upper = 0;  // the values the next row starts with
+    bool complete = false;
+    bool endsQuietly = false;
+};
+
+struct TwoDimTable {
+    std::string id;
+    bool failed = false;  // the header search stops at the end of the file
+    std::size_t start = 0;
+    // The column headers the column search reads one after the other, and the
+    // position after each; once complete, reading one more reaches the end of
+    // the file.
+    std::vector<double> headers, reach;
+    std::vector<std::size_t> positions;
+    std::size_t next = 0;
+    bool complete = false;
+    // Per column number (0 .. headers.size()), filled when first needed.
+    std::vector<std::unique_ptr<TwoDimRows>> rows;
+};
+
+// One call of NextToken: the token's number (0 when it is none), the flag and
+// the position after it.
+struct TokenStep {
+    double value = 0;
+    std::size_t after = 0;
+    bool lineEnd = false;
+};
+
+// What the two-dimensional row search reads of a row from a given position,
+// whatever the column number: the key search, then the tokens after the key,
+// one NextToken call after the other, up to the 31st or the first empty one
+// (which every further call gives again, consuming nothing). Every column
+// whose search comes to the same position reads the same.
+struct RowTokens {
+    static constexpr int kNever = std::numeric_limits<int>::max();
+    bool reachesEnd = false;  // the key search reaches the end of the file
+    double key = 0;
+    std::vector<TokenStep> steps;
+    int firstLineEnd = kNever;  // the first call that ends the line
+    int firstAtEnd = kNever;    // the first call that leaves the position at the end of the file
+    // Where passing over the rest of the line leads, from after any of the
+    // calls: none of them goes past the line's LF.
+    std::size_t afterLine = 0;
+    // The tokenNumber-th call after the key (from 1).
+    const TokenStep& Step(int tokenNumber) const {
+        const auto k = static_cast<std::size_t>(tokenNumber - 1);
+        return k < steps.size() ? steps[k] : steps.back();
+    }
+};
+
+struct CachedFile {
+    std::string name;
+    std::string text;
+    FileIdentity identity;
+    Clock::time_point nextCheck;
+    std::vector<std::unique_ptr<OneDimTable>> oneDim;
+    std::vector<std::unique_ptr<TwoDimTable>> twoDim;
+    std::unordered_map<std::size_t, RowTokens> rowTokens;  // by the position read from
+};
+
+namespace {
+
+constexpr auto kCheckInterval = std::chrono::milliseconds(500);
+// Bounds on what one cache holds; past them it starts afresh.
+constexpr std::size_t kMaxFiles = 32;
+constexpr std::size_t kMaxTables = 64;
+constexpr std::size_t kMaxColumns = 64;
+constexpr std::size_t kMaxRowTokens = 4096;
 
 bool StatFile(const std::string& name, FileIdentity& out) {
     struct stat st;
@@ -85,50 +180,34 @@ std::size_t FirstGreater(const std::vector<double>& reach, double arg) {
     return it == reach.end() ? 0 : static_cast<std::size_t>(it - reach.begin()) + 1;
 }
 
-// The rows that the one-dimensional row search reads from the header for one
-// column. Index 0 is the implicit point (0, 0); reading a row past the last
-// one reaches the end of the file.
-struct OneDimRows {
-    int column = 0;
-    std::vector<double> keys{0.0}, values{0.0}, reach;
-};
+// Whether row u (1-based) is the one FirstGreater gives: the first whose
+// running maximum is greater than arg (never for a NaN).
+inline bool EndsSearch(const std::vector<double>& reach, std::size_t u, double arg) {
+    return u - 1 < reach.size() && arg < reach[u - 1] && (u == 1 || !(arg < reach[u - 2]));
+}
 
-struct OneDimTable {
-    std::string id;
-    bool missing = false;  // the header search reaches the end of the file
-    std::size_t start = 0;
-    std::vector<std::unique_ptr<OneDimRows>> columns;
-};
+// FirstGreater over the whole sequence, which readOne() reads on as far as
+// needed: until a running maximum is greater than arg or `complete` says that
+// nothing more is read.
+template <class ReadOne>
+[[gnu::noinline]] std::size_t ReadOnAndFind(const std::vector<double>& reach, const bool& complete,
+                                            double arg, ReadOne&& readOne) {
+    while (!complete && (reach.empty() || !(arg < reach.back()))) readOne();
+    return FirstGreater(reach, arg);
+}
 
-// The rows that the two-dimensional row search reads for one column number.
-// Index 0 is the implicit zero row. endsQuietly: the search stops after the
-// last row (row limit, or nothing to read) instead of reaching the end of
-// the file.
-struct TwoDimRows {
-    std::vector<double> keys{0.0}, lowerValues{0.0}, upperValues{0.0}, reach;
-    bool endsQuietly = false;
-};
-
-struct TwoDimTable {
-    std::string id;
-    bool failed = false;  // the header search stops at the end of the file
-    std::size_t start = 0;
-    // The column headers the column search reads one after the other, and the
-    // position after each; reading one more reaches the end of the file.
-    std::vector<double> headers, reach;
-    std::vector<std::size_t> positions;
-    // Per column number (0 .. headers.size()), filled when first needed.
-    std::vector<std::unique_ptr<TwoDimRows>> rows;
-};
-
-struct CachedFile {
-    std::string name;
-    std::string text;
-    FileIdentity identity;
-    Clock::time_point nextCheck;
-    std::vector<std::unique_ptr<OneDimTable>> oneDim;
-    std::vector<std::unique_ptr<TwoDimTable>> twoDim;
-};
+// The same, trying first `hint` (an earlier answer, 0 for none) and its
+// neighbours.
+template <class ReadOne>
+inline std::size_t FindUpper(const std::vector<double>& reach, const bool& complete, double arg,
+                             std::size_t hint, ReadOne&& readOne) {
+    if (hint != 0) {
+        if (EndsSearch(reach, hint, arg)) return hint;
+        if (EndsSearch(reach, hint + 1, arg)) return hint + 1;
+        if (EndsSearch(reach, hint - 1, arg)) return hint - 1;
+    }
+    return ReadOnAndFind(reach, complete, arg, readOne);
+}
 
 // ---- What the one-dimensional lookup reads ----
 
@@ -154,52 +233,53 @@ void FindOneDimHeader(std::string_view text, OneDimTable& t) {
     t.missing = true;
 }
 
-void ReadOneDimRows(std::string_view text, std::size_t start, OneDimRows& rows) {
-    TableReader r(text, start);
+// Reads the next row, or finds that reading it reaches the end of the file.
+void ReadOneDimRow(std::string_view text, OneDimRows& rows) {
+    TableReader r(text, rows.next);
     const int column = rows.column;
-    double value = 0;
+    double& value = rows.value;
     bool lineEnd;
+    double key = 0;
     for (;;) {
-        double key = 0;
-        for (;;) {
-            if (r.AtLineEnd()) r.ReadChar();
+        if (r.AtLineEnd()) r.ReadChar();
+        std::string_view token = r.NextToken(lineEnd);
+        if (r.AtEof()) return void(rows.complete = true);
+        if (TokenNumber(token, key)) break;
+    }
+    if (column == 0) {
+        value = key;
+        r.SkipLine();
+        if (r.AtEof()) return void(rows.complete = true);
+    } else {
+        for (int count = 1;; ++count) {
             std::string_view token = r.NextToken(lineEnd);
-            if (r.AtEof()) return;
-            if (TokenNumber(token, key)) break;
-        }
-        if (column == 0) {
-            value = key;
-            r.SkipLine();
-            if (r.AtEof()) return;
-        } else {
-            for (int count = 1;; ++count) {
-                std::string_view token = r.NextToken(lineEnd);
-                if (r.AtEof()) return;
-                if (count == column) {
-                    TokenNumber(token, value);
+            if (r.AtEof()) return void(rows.complete = true);
+            if (count == column) {
+                TokenNumber(token, value);
+                r.SkipLine();
+                if (r.AtEof()) return void(rows.complete = true);
+                break;
+            }
+            if (lineEnd) break;
+            if (token.empty()) {
+                if (column > count) {
+                    value = 0;
                     r.SkipLine();
-                    if (r.AtEof()) return;
-                    break;
+                    if (r.AtEof()) return void(rows.complete = true);
                 }
-                if (lineEnd) break;
-                if (token.empty()) {
-                    if (column > count) {
-                        value = 0;
-                        r.SkipLine();
-                        if (r.AtEof()) return;
-                    }
-                    break;
-                }
+                break;
             }
         }
-        rows.keys.push_back(key);
-        rows.values.push_back(value);
-        AddKey(rows.reach, key);
     }
+    rows.keys.push_back(key);
+    rows.values.push_back(value);
+    AddKey(rows.reach, key);
+    rows.next = r.Pos();
 }
 
 // ---- What the two-dimensional lookup reads ----
 
+// The header search; the column headers are read later, as far as needed.
 void FindTwoDimHeader(std::string_view text, TwoDimTable& t) {
     TableReader r(text);
     bool lineEnd;
@@ -221,74 +301,157 @@ void FindTwoDimHeader(std::string_view text, TwoDimTable& t) {
         }
     }
     t.start = r.Pos();
-    // The column headers, read on until the end of the file.
-    bool reachedEnd = false;
-    while (!reachedEnd) {
-        double header = 0;
-        for (;;) {
-            if (r.AtLineEnd()) r.SkipLine();
-            std::string_view token = r.NextToken(lineEnd);
-            if (r.AtEof()) {
-                reachedEnd = true;
-                break;
-            }
-            if (TokenNumber(token, header)) break;
-        }
-        if (reachedEnd) break;
-        t.headers.push_back(header);
-        AddKey(t.reach, header);
-        t.positions.push_back(r.Pos());
-    }
-    t.rows.resize(t.headers.size() + 1);
+    t.next = t.start;
+    t.rows.resize(1);
 }
 
-void ReadTwoDimRows(std::string_view text, std::size_t start, int columnNumber, TwoDimRows& rows) {
-    TableReader r(text, start);
-    if (r.AtEof()) {
-        rows.endsQuietly = true;
-        return;
+// Reads the next column header, or finds that reading it reaches the end of
+// the file.
+void ReadColumnHeader(std::string_view text, TwoDimTable& t) {
+    TableReader r(text, t.next);
+    bool lineEnd;
+    double header = 0;
+    for (;;) {
+        if (r.AtLineEnd()) r.SkipLine();
+        std::string_view token = r.NextToken(lineEnd);
+        if (r.AtEof()) return void(t.complete = true);
+        if (TokenNumber(token, header)) break;
     }
-    double lower = 0, upper = 0;
+    t.headers.push_back(header);
+    AddKey(t.reach, header);
+    t.positions.push_back(r.Pos());
+    t.rows.emplace_back();
+    t.next = r.Pos();
+}
+
+// The key search from `from` and the tokens after the key (RowTokens).
+const RowTokens& ReadRowTokens(CachedFile& f, std::size_t from) {
+    if (f.rowTokens.size() >= kMaxRowTokens) f.rowTokens.clear();  // only a shortcut
+    auto [it, added] = f.rowTokens.try_emplace(from);
+    RowTokens& row = it->second;
+    if (!added) return row;
+    TableReader r(f.text, from);
     bool lineEnd;
     for (;;) {
-        double key = 0;
-        for (;;) {
-            r.SkipLine();
-            std::string_view token = r.NextToken(lineEnd);
-            if (r.AtEof()) return;
-            if (TokenNumber(token, key)) break;
+        r.SkipLine();
+        std::string_view token = r.NextToken(lineEnd);
+        if (r.AtEof()) {
+            row.reachesEnd = true;
+            return row;
         }
-        bool rowLimit = false;
-        bool goesOn = true;
-        for (int tokenNumber = 1; goesOn; ++tokenNumber) {
-            std::string_view token = r.NextToken(lineEnd);
-            goesOn = !lineEnd;
-            if (r.AtEof()) return;
-            if (tokenNumber == columnNumber - 1) TokenNumber(token, lower);
-            if (tokenNumber == columnNumber) {
-                TokenNumber(token, upper);
-                goesOn = false;
-                r.SkipLine();
-                if (r.AtEof()) return;
-            }
-            if (tokenNumber > 30) {
-                goesOn = false;
-                rowLimit = true;
-            }
-        }
-        rows.keys.push_back(key);
-        rows.lowerValues.push_back(lower);
-        rows.upperValues.push_back(upper);
-        AddKey(rows.reach, key);
-        if (rowLimit || r.AtEof()) {
-            rows.endsQuietly = true;
-            return;
-        }
+        if (TokenNumber(token, row.key)) break;
     }
+    TableReader line(f.text, r.Pos());
+    line.SkipLine();
+    row.afterLine = line.Pos();
+    row.steps.reserve(32);
+    for (int tokenNumber = 1; tokenNumber <= 31; ++tokenNumber) {
+        TokenStep step;
+        const std::string_view token = r.NextToken(step.lineEnd);
+        step.after = r.Pos();
+        TokenNumber(token, step.value);
+        row.steps.push_back(step);
+        if (step.lineEnd) row.firstLineEnd = std::min(row.firstLineEnd, tokenNumber);
+        if (r.AtEof()) row.firstAtEnd = std::min(row.firstAtEnd, tokenNumber);
+        if (token.empty()) break;
+    }
+    return row;
+}
+
+// Reads the next row for a column number, or finds that the search ends.
+//
+// The search reads the tokens after the key one by one (tokenNumber 1, 2 ...)
+// and stops at the column number, at the token that ends the line or at the
+// 31st (the row limit), whichever comes first; it meets the end of the file
+// if a token up to that one leaves the position there. It keeps the value of
+// the token before the column number and of the one at it, and after the one
+// at it passes over the rest of the line.
+void ReadTwoDimRow(CachedFile& f, int columnNumber, TwoDimRows& rows) {
+    const RowTokens& row = ReadRowTokens(f, rows.next);
+    if (row.reachesEnd) return void(rows.complete = true);
+    const int last =
+        std::min({columnNumber >= 1 ? columnNumber : RowTokens::kNever, row.firstLineEnd, 31});
+    if (row.firstAtEnd <= last) return void(rows.complete = true);
+    if (columnNumber - 1 >= 1 && columnNumber - 1 <= last)
+        rows.lower = row.Step(columnNumber - 1).value;
+    std::size_t pos = row.Step(last).after;
+    if (last == columnNumber) {
+        rows.upper = row.Step(columnNumber).value;
+        pos = row.afterLine;
+        if (pos >= f.text.size()) return void(rows.complete = true);
+    }
+    rows.keys.push_back(row.key);
+    rows.lowerValues.push_back(rows.lower);
+    rows.upperValues.push_back(rows.upper);
+    AddKey(rows.reach, row.key);
+    rows.next = pos;
+    if (last > 30 || pos >= f.text.size()) rows.complete = rows.endsQuietly = true;
 }
 
 std::string_view Cut(const std::string& s) {
     return std::string_view(s).substr(0, std::min(s.size(), kMaxText));
+}
+
+// What the searches below give when the lookup ends in the error stop.
+constexpr std::size_t kStop = static_cast<std::size_t>(-1);
+
+// The upper row of the one-dimensional search (0 for a negative argument, or
+// kStop); hint: an earlier answer or 0.
+inline std::size_t OneDimUpper(std::string_view text, OneDimRows& rows, double arg,
+                               std::size_t hint) {
+    if (0.0 > arg) return 0;
+    std::size_t upper =
+        FindUpper(rows.reach, rows.complete, arg, hint, [&] { ReadOneDimRow(text, rows); });
+    return upper == 0 ? kStop : upper;
+}
+
+inline double OneDimResult(const OneDimRows& rows, std::size_t upper, char mode, double arg) {
+    std::size_t lower = upper == 0 ? 0 : upper - 1;
+    return Across(mode, rows.values[lower], rows.values[upper], arg, rows.keys[lower],
+                  rows.keys[upper]);
+}
+
+// The upper column number (0 for a negative argument, or kStop) and its two
+// headers.
+struct ColumnBracket {
+    std::size_t column = 0;
+    double lower = 0, upper = 0;
+};
+
+inline ColumnBracket FindColumn(std::string_view text, TwoDimTable& t, double columnArg,
+                                std::size_t hint) {
+    ColumnBracket b;
+    if (0.0 > columnArg) return b;
+    b.column = FindUpper(t.reach, t.complete, columnArg, hint, [&] { ReadColumnHeader(text, t); });
+    if (b.column == 0) {
+        b.column = kStop;
+        return b;
+    }
+    b.upper = t.headers[b.column - 1];
+    b.lower = b.column >= 2 ? t.headers[b.column - 2] : 0.0;
+    return b;
+}
+
+// The upper row of the two-dimensional search (0 for a negative argument, or
+// kStop).
+inline std::size_t TwoDimUpper(CachedFile& f, TwoDimRows& rows, std::size_t columnNumber,
+                               double rowArg, std::size_t hint) {
+    if (0.0 > rowArg) return 0;
+    std::size_t upper = FindUpper(rows.reach, rows.complete, rowArg, hint,
+                                  [&] { ReadTwoDimRow(f, static_cast<int>(columnNumber), rows); });
+    if (upper == 0) upper = rows.endsQuietly ? rows.keys.size() - 1 : kStop;
+    return upper;
+}
+
+inline double TwoDimResult(const TwoDimRows& rows, const ColumnBracket& c, std::size_t upper,
+                           char columnMode, double rowArg, double columnArg, char rowMode) {
+    std::size_t lower = upper == 0 ? 0 : upper - 1;
+    double lowerRowValue = Across(columnMode, rows.lowerValues[lower], rows.upperValues[lower],
+                                  columnArg, c.lower, c.upper);
+    double upperRowValue = Across(columnMode, rows.lowerValues[upper], rows.upperValues[upper],
+                                  columnArg, c.lower, c.upper);
+    return Across(rowMode, lowerRowValue, upperRowValue, rowArg, rows.keys[lower],
+                  rows.keys[upper]);
 }
 
 }  // namespace
@@ -300,45 +463,61 @@ class Store {
     OneDimTable& OneDim(CachedFile& f, std::string_view id);
     OneDimRows& OneDimColumn(CachedFile& f, OneDimTable& t, int column);
     TwoDimTable& TwoDim(CachedFile& f, std::string_view id);
-    TwoDimRows& TwoDimColumn(CachedFile& f, TwoDimTable& t, std::size_t columnNumber);
+    TwoDimRows& TwoDimColumn(CachedFile& f, TwoDimTable& t, std::size_t columnNumber) {
+        TwoDimRows* rows = t.rows[columnNumber].get();
+        return rows ? *rows : NewTwoDimColumn(f, t, columnNumber);
+    }
+    void Clear();
+    // Moves on whenever a file, table or column learnt before is freed.
+    std::uint64_t Epoch() const { return epoch_; }
 
   private:
     void Load(CachedFile& f);
+    TwoDimRows& NewTwoDimColumn(CachedFile& f, TwoDimTable& t, std::size_t columnNumber);
     std::vector<std::unique_ptr<CachedFile>> files_;
+    std::uint64_t epoch_ = 0;
 };
 
 void Store::Load(CachedFile& f) {
     // The identity is taken before the bytes: a file changed in between is
     // read again at the next check.
-    lookup::FileIdentity identity;
-    if (!lookup::StatFile(f.name, identity)) identity = lookup::FileIdentity{};
+    FileIdentity identity;
+    if (!StatFile(f.name, identity)) identity = FileIdentity{};
+    ++epoch_;
     f.oneDim.clear();
     f.twoDim.clear();
-    f.text = lookup::LoadTableText(f.name);
+    f.rowTokens.clear();
+    f.text = LoadTableText(f.name);
     f.identity = identity;
 }
 
+void Store::Clear() {
+    ++epoch_;
+    files_.clear();
+}
+
 CachedFile& Store::File(std::string_view name) {
-    const auto now = lookup::Clock::now();
+    const auto now = Clock::now();
     for (std::size_t i = 0; i < files_.size(); ++i) {
-        lookup::CachedFile& f = *files_[i];
+        CachedFile& f = *files_[i];
         if (f.name != name) continue;
         if (now < f.nextCheck) return f;
-        lookup::FileIdentity identity;
+        FileIdentity identity;
         try {
-            if (!lookup::StatFile(f.name, identity) || !(identity == f.identity)) Load(f);
+            if (!StatFile(f.name, identity) || !(identity == f.identity)) Load(f);
         } catch (...) {
+            ++epoch_;
             files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));
             throw;
         }
-        f.nextCheck = now + lookup::kCheckInterval;
+        f.nextCheck = now + kCheckInterval;
         return f;
     }
-    if (files_.size() >= lookup::kMaxFiles) files_.clear();
-    auto f = std::make_unique<lookup::CachedFile>();
+    if (files_.size() >= kMaxFiles) Clear();
+    auto f = std::make_unique<CachedFile>();
     f->name = std::string(name);
     Load(*f);
-    f->nextCheck = now + lookup::kCheckInterval;
+    f->nextCheck = now + kCheckInterval;
     files_.push_back(std::move(f));
     return *files_.back();
 }
@@ -346,21 +525,27 @@ CachedFile& Store::File(std::string_view name) {
 OneDimTable& Store::OneDim(CachedFile& f, std::string_view id) {
     for (auto& t : f.oneDim)
         if (t->id == id) return *t;
-    if (f.oneDim.size() >= lookup::kMaxTables) f.oneDim.clear();
-    auto t = std::make_unique<lookup::OneDimTable>();
+    if (f.oneDim.size() >= kMaxTables) {
+        ++epoch_;
+        f.oneDim.clear();
+    }
+    auto t = std::make_unique<OneDimTable>();
     t->id = std::string(id);
-    lookup::FindOneDimHeader(f.text, *t);
+    FindOneDimHeader(f.text, *t);
     f.oneDim.push_back(std::move(t));
     return *f.oneDim.back();
 }
 
-OneDimRows& Store::OneDimColumn(CachedFile& f, OneDimTable& t, int column) {
+OneDimRows& Store::OneDimColumn(CachedFile&, OneDimTable& t, int column) {
     for (auto& c : t.columns)
         if (c->column == column) return *c;
-    if (t.columns.size() >= lookup::kMaxColumns) t.columns.clear();
-    auto c = std::make_unique<lookup::OneDimRows>();
+    if (t.columns.size() >= kMaxColumns) {
+        ++epoch_;
+        t.columns.clear();
+    }
+    auto c = std::make_unique<OneDimRows>();
     c->column = column;
-    lookup::ReadOneDimRows(f.text, t.start, *c);
+    c->next = t.start;
     t.columns.push_back(std::move(c));
     return *t.columns.back();
 }
@@ -368,22 +553,26 @@ OneDimRows& Store::OneDimColumn(CachedFile& f, OneDimTable& t, int column) {
 TwoDimTable& Store::TwoDim(CachedFile& f, std::string_view id) {
     for (auto& t : f.twoDim)
         if (t->id == id) return *t;
-    if (f.twoDim.size() >= lookup::kMaxTables) f.twoDim.clear();
-    auto t = std::make_unique<lookup::TwoDimTable>();
+    if (f.twoDim.size() >= kMaxTables) {
+        ++epoch_;
+        f.twoDim.clear();
+    }
+    auto t = std::make_unique<TwoDimTable>();
     t->id = std::string(id);
-    lookup::FindTwoDimHeader(f.text, *t);
+    FindTwoDimHeader(f.text, *t);
     f.twoDim.push_back(std::move(t));
     return *f.twoDim.back();
 }
 
-TwoDimRows& Store::TwoDimColumn(CachedFile& f, TwoDimTable& t, std::size_t columnNumber) {
-    auto& slot = t.rows[columnNumber];
-    if (!slot) {
-        slot = std::make_unique<lookup::TwoDimRows>();
-        std::size_t start = columnNumber == 0 ? t.start : t.positions[columnNumber - 1];
-        lookup::ReadTwoDimRows(f.text, start, static_cast<int>(columnNumber), *slot);
-    }
-    return *slot;
+TwoDimRows& Store::NewTwoDimColumn(CachedFile& f, TwoDimTable& t, std::size_t columnNumber) {
+    auto rows = std::make_unique<TwoDimRows>();
+    for (auto* v : {&rows->keys, &rows->lowerValues, &rows->upperValues, &rows->reach})
+        v->reserve(32);
+    rows->next = columnNumber == 0 ? t.start : t.positions[columnNumber - 1];
+    // Nothing at all to read: the search stops at once.
+    if (rows->next >= f.text.size()) rows->complete = rows->endsQuietly = true;
+    t.rows[columnNumber] = std::move(rows);
+    return *t.rows[columnNumber];
 }
 
 }  // namespace lookup
@@ -392,7 +581,7 @@ TableCache::TableCache() : store_(std::make_unique<lookup::Store>()) {}
 TableCache::~TableCache() = default;
 
 void TableCache::Clear() {
-    store_ = std::make_unique<lookup::Store>();
+    store_->Clear();
 }
 
 double TABR1(TableCache& tables, const std::string& fileArg, const std::string& idArg, char mode,
@@ -403,16 +592,10 @@ double TABR1(TableCache& tables, const std::string& fileArg, const std::string& 
     lookup::CachedFile& f = cache.File(file);
     lookup::OneDimTable& t = cache.OneDim(f, id);
     if (t.missing) lookup::FailOneDim(file, id, arg);
-    const lookup::OneDimRows& rows = cache.OneDimColumn(f, t, column);
-
-    std::size_t upper = 0;  // the row that ends the search
-    if (!(0.0 > arg)) {
-        upper = lookup::FirstGreater(rows.reach, arg);
-        if (upper == 0) lookup::FailOneDim(file, id, arg);
-    }
-    std::size_t lower = upper == 0 ? 0 : upper - 1;
-    return lookup::Across(mode, rows.values[lower], rows.values[upper], arg, rows.keys[lower],
-                          rows.keys[upper]);
+    lookup::OneDimRows& rows = cache.OneDimColumn(f, t, column);
+    const std::size_t upper = lookup::OneDimUpper(f.text, rows, arg, 0);
+    if (upper == lookup::kStop) lookup::FailOneDim(file, id, arg);
+    return lookup::OneDimResult(rows, upper, mode, arg);
 }
 
 double TABR2(TableCache& tables, const std::string& fileArg, const std::string& idArg,
@@ -423,34 +606,79 @@ double TABR2(TableCache& tables, const std::string& fileArg, const std::string& 
     lookup::CachedFile& f = cache.File(file);
     lookup::TwoDimTable& t = cache.TwoDim(f, id);
     if (t.failed) lookup::FailTwoDim(file, id, columnArg, rowArg);
+    const lookup::ColumnBracket c = lookup::FindColumn(f.text, t, columnArg, 0);
+    if (c.column == lookup::kStop) lookup::FailTwoDim(file, id, columnArg, rowArg);
+    lookup::TwoDimRows& rows = cache.TwoDimColumn(f, t, c.column);
+    const std::size_t upper = lookup::TwoDimUpper(f, rows, c.column, rowArg, 0);
+    if (upper == lookup::kStop) lookup::FailTwoDim(file, id, columnArg, rowArg);
+    return lookup::TwoDimResult(rows, c, upper, columnMode, rowArg, columnArg, rowMode);
+}
 
-    std::size_t column = 0;  // number of the upper column
-    double lowerColumn = 0, upperColumn = 0;
-    if (!(0.0 > columnArg)) {
-        column = lookup::FirstGreater(t.reach, columnArg);
-        if (column == 0) lookup::FailTwoDim(file, id, columnArg, rowArg);
-        upperColumn = t.headers[column - 1];
-        lowerColumn = column >= 2 ? t.headers[column - 2] : 0.0;
-    }
-    const lookup::TwoDimRows& rows = cache.TwoDimColumn(f, t, column);
+// ---- Resolved questions ----
 
-    std::size_t upper = 0;  // the row that ends the search
-    if (!(0.0 > rowArg)) {
-        upper = lookup::FirstGreater(rows.reach, rowArg);
-        if (upper == 0) {
-            if (!rows.endsQuietly) lookup::FailTwoDim(file, id, columnArg, rowArg);
-            upper = rows.keys.size() - 1;
-        }
-    }
-    std::size_t lower = upper == 0 ? 0 : upper - 1;
-    double lowerRowValue =
-        lookup::Across(columnMode, rows.lowerValues[lower], rows.upperValues[lower], columnArg,
-                       lowerColumn, upperColumn);
-    double upperRowValue =
-        lookup::Across(columnMode, rows.lowerValues[upper], rows.upperValues[upper], columnArg,
-                       lowerColumn, upperColumn);
-    return lookup::Across(rowMode, lowerRowValue, upperRowValue, rowArg, rows.keys[lower],
-                          rows.keys[upper]);
+OneDimLookup::OneDimLookup(TableCache& cache, std::string id, char mode, int column)
+    : cache_(cache), id_(std::move(id)), mode_(mode), column_(column) {}
+
+void OneDimLookup::Resolve(const std::string& file) {
+    f_ = nullptr;
+    lookup::Store& store = cache_.store();
+    lookup::CachedFile& f = store.File(lookup::Cut(file));
+    lookup::OneDimTable& t = store.OneDim(f, lookup::Cut(id_));
+    rows_ = t.missing ? nullptr : &store.OneDimColumn(f, t, column_);
+    table_ = &t;
+    file_ = file;
+    epoch_ = store.Epoch();
+    f_ = &f;
+}
+
+void OneDimLookup::Fail(double arg) const {
+    lookup::FailOneDim(lookup::Cut(file_), lookup::Cut(id_), arg);
+}
+
+double OneDimLookup::Value(const std::string& file, double arg) {
+    // The same file as before, nothing learnt from it freed since, and not
+    // yet time to check it again: what the question was resolved to holds.
+    if (!f_ || cache_.store().Epoch() != epoch_ || lookup::Clock::now() >= f_->nextCheck ||
+        file != file_)
+        Resolve(file);
+    if (table_->missing) Fail(arg);
+    const std::size_t upper = lookup::OneDimUpper(f_->text, *rows_, arg, bracket_);
+    if (upper == lookup::kStop) Fail(arg);
+    if (upper != 0) bracket_ = upper;
+    return lookup::OneDimResult(*rows_, upper, mode_, arg);
+}
+
+TwoDimLookup::TwoDimLookup(TableCache& cache, std::string id, char columnMode, char rowMode)
+    : cache_(cache), id_(std::move(id)), columnMode_(columnMode), rowMode_(rowMode) {}
+
+void TwoDimLookup::Resolve(const std::string& file) {
+    f_ = nullptr;
+    lookup::Store& store = cache_.store();
+    lookup::CachedFile& f = store.File(lookup::Cut(file));
+    table_ = &store.TwoDim(f, lookup::Cut(id_));
+    file_ = file;
+    epoch_ = store.Epoch();
+    f_ = &f;
+}
+
+void TwoDimLookup::Fail(double rowArg, double columnArg) const {
+    lookup::FailTwoDim(lookup::Cut(file_), lookup::Cut(id_), columnArg, rowArg);
+}
+
+double TwoDimLookup::Value(const std::string& file, double rowArg, double columnArg) {
+    if (!f_ || cache_.store().Epoch() != epoch_ || lookup::Clock::now() >= f_->nextCheck ||
+        file != file_)
+        Resolve(file);
+    lookup::TwoDimTable& t = *table_;
+    if (t.failed) Fail(rowArg, columnArg);
+    const lookup::ColumnBracket c = lookup::FindColumn(f_->text, t, columnArg, column_);
+    if (c.column == lookup::kStop) Fail(rowArg, columnArg);
+    if (c.column != 0) column_ = c.column;
+    lookup::TwoDimRows& rows = cache_.store().TwoDimColumn(*f_, t, c.column);
+    const std::size_t upper = lookup::TwoDimUpper(*f_, rows, c.column, rowArg, row_);
+    if (upper == lookup::kStop) Fail(rowArg, columnArg);
+    if (upper != 0) row_ = upper;
+    return lookup::TwoDimResult(rows, c, upper, columnMode_, rowArg, columnArg, rowMode_);
 }
 
 }  // namespace kravelo

@@ -11,6 +11,8 @@
 // and throws TableLookupFailed. A file that cannot be opened throws IoError.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,7 +22,11 @@ namespace kravelo {
 
 namespace lookup {
 class Store;
-}
+struct CachedFile;
+struct OneDimTable;
+struct OneDimRows;
+struct TwoDimTable;
+}  // namespace lookup
 
 // What the lookups have learnt from the table files they read.
 class TableCache {
@@ -33,6 +39,7 @@ class TableCache {
     // Forget every table file: the next lookup reads its file again.
     void Clear();
     lookup::Store& store() { return *store_; }
+    const lookup::Store& store() const { return *store_; }
 
   private:
     std::unique_ptr<lookup::Store> store_;
@@ -42,6 +49,57 @@ double TABR1(TableCache& cache, const std::string& file, const std::string& id, 
              int column, double arg);
 double TABR2(TableCache& cache, const std::string& file, const std::string& id, char columnMode,
              double rowArg, double columnArg, char rowMode);
+
+// One question asked of a table file again and again with new arguments:
+// TABR1 or TABR2 with a fixed table id and fixed modes (and column), answered
+// from one cache. The first call resolves the question in the cache to the
+// table and its rows; later calls go straight there and start the row and
+// column searches at the bracket of the call before. The question is resolved
+// again when the file name passed changes, when the cache reads the file
+// again (the half-second check found it changed) or when the cache is
+// cleared. Every result and every error is the cache-taking lookup's, bit for
+// bit. A lookup belongs to the cache it was made with.
+class OneDimLookup {
+  public:
+    OneDimLookup(TableCache& cache, std::string id, char mode, int column);
+    double Value(const std::string& file, double arg);
+
+  private:
+    void Resolve(const std::string& file);
+    [[noreturn]] void Fail(double arg) const;
+
+    TableCache& cache_;
+    std::string id_;
+    char mode_;
+    int column_;
+    // What the question was resolved to; f_ is null until it is.
+    std::string file_;
+    std::uint64_t epoch_ = 0;
+    lookup::CachedFile* f_ = nullptr;
+    lookup::OneDimTable* table_ = nullptr;
+    lookup::OneDimRows* rows_ = nullptr;
+    std::size_t bracket_ = 0;  // the row that ended the last search
+};
+
+class TwoDimLookup {
+  public:
+    TwoDimLookup(TableCache& cache, std::string id, char columnMode, char rowMode);
+    double Value(const std::string& file, double rowArg, double columnArg);
+
+  private:
+    void Resolve(const std::string& file);
+    [[noreturn]] void Fail(double rowArg, double columnArg) const;
+
+    TableCache& cache_;
+    std::string id_;
+    char columnMode_, rowMode_;
+    std::string file_;
+    std::uint64_t epoch_ = 0;
+    lookup::CachedFile* f_ = nullptr;
+    lookup::TwoDimTable* table_ = nullptr;
+    std::size_t column_ = 0;  // the upper column of the last search
+    std::size_t row_ = 0;     // the row that ended the last row search
+};
 
 // Writes the two lines of a failed lookup as "ERROR.TAB" in the current
 // folder, CR LF after each, byte for byte. Throws IoError when it cannot.

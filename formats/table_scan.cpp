@@ -35,14 +35,24 @@ bool TokenNumber(std::string_view token, double& value) {
 
 std::string_view TableReader::NextToken(bool& lineEnd) {
     lineEnd = false;
-    while (!AtLineEnd() && !IsTokenChar(s_[pos_])) ++pos_;
-    if (AtLineEnd()) return {};
-    std::size_t start = pos_;
-    while (pos_ < s_.size() && IsTokenChar(s_[pos_])) {
-        ++pos_;
-        if (AtLineEnd()) lineEnd = true;
+    const char* const s = s_.data();
+    const std::size_t n = s_.size();
+    std::size_t i = pos_;
+    // Separators up to the token; a line end or the end of the file first
+    // gives the empty token and leaves the position there.
+    for (;; ++i) {
+        if (i >= n || s[i] == '\r' || s[i] == '\n') {
+            pos_ = i;
+            return {};
+        }
+        if (IsTokenChar(s[i])) break;
     }
-    std::size_t len = pos_ - start;
+    const std::size_t start = i;
+    while (i < n && IsTokenChar(s[i])) ++i;
+    // The last token of its line: a line end or the end of the file follows.
+    lineEnd = i >= n || s[i] == '\r' || s[i] == '\n';
+    pos_ = i;
+    const std::size_t len = i - start;
     ReadChar();  // the blank, separator or CR that ends the token
     return s_.substr(start, len < kMaxText ? len : kMaxText);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "formats/cycle_file.h"
 #include "formats/errors.h"
@@ -27,14 +28,14 @@ std::shared_ptr<CycleFile> OpenCycle(const Model& m, const std::string& name) {
 void ReadCycleRow(Model& m, const std::string& fileName, double position) {
     CycleReaderState& c = m.cyc;
     SimState& s = m.sim;
-    const std::string name = Cut250(fileName);
+    const std::string_view name = std::string_view(fileName).substr(0, kMaxText);
 
     // A new run, a position back before the row in effect or another file:
     // read from the start again. The two rows keep their values.
     if (s.StepCount < 2 || !(position >= c.CycleRowInEffect[0]) || name != c.CycleOpenName) {
-        c.CycleOpenName = name;
+        c.CycleOpenName = std::string(name);
         c.File.reset();
-        c.File = OpenCycle(m, name);
+        c.File = OpenCycle(m, c.CycleOpenName);
     }
     // A file that could not be opened is tried again at every call.
     if (!c.File) c.File = OpenCycle(m, c.CycleOpenName);

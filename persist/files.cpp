@@ -15,24 +15,30 @@ namespace {
 // efficiency, 3 to 5 CO, NOx and HC) and the vehicle table Tford (1 driving
 // resistance), looked up with interpolation in both directions; the gear
 // table Tvx. The names are taken from the settings at every question, so a
-// panel that changes them takes effect at once.
+// panel that changes them takes effect at once. Each question is resolved in
+// the cache once and then asked straight of its table, starting at the row of
+// the question before: the results of TABR1 and TABR2, bit for bit.
 class TableCar final : public Car {
   public:
     explicit TableCar(const Settings& cfg) : cfg_(cfg) {}
 
     double FullLoadTorque(double rpm) override {
-        return TABR1(cache_, cfg_.Tforb, "1", 'i', 1, rpm);
+        return Asked(cfg_.Tforb, "Tforb", [&] { return fullLoad_.Value(cfg_.Tforb, rpm); });
     }
     double Efficiency(double rpm, double torque) override {
-        return TABR2(cache_, cfg_.Tforb, "2", 'i', rpm, torque, 'i');
+        return Asked(cfg_.Tforb, "Tforb",
+                     [&] { return efficiency_.Value(cfg_.Tforb, rpm, torque); });
     }
     double EmissionFactor(Gas gas, double rpm, double torque) override {
-        static const std::string kTables[] = {"3", "4", "5"};
-        return TABR2(cache_, cfg_.Tforb, kTables[static_cast<int>(gas)], 'i', rpm, torque, 'i');
+        return Asked(cfg_.Tforb, "Tforb", [&] {
+            return emission_[static_cast<int>(gas)].Value(cfg_.Tforb, rpm, torque);
+        });
     }
-    double RoadLoad(double speed) override { return TABR1(cache_, cfg_.Tford, "1", 'i', 1, speed); }
+    double RoadLoad(double speed) override {
+        return Asked(cfg_.Tford, "Tford", [&] { return roadLoad_.Value(cfg_.Tford, speed); });
+    }
     GearTable ReadGearTable() override {
-        const auto numbers = ReadGearTableFile(cfg_.Tvx);
+        const auto numbers = ReadGearTableFile(FileSetting(cfg_, cfg_.Tvx, "Tvx"));
         GearTable table;
         for (int g = 0; g < 10; ++g) {
             const double* row = &numbers[5 * g];
@@ -43,8 +49,25 @@ class TableCar final : public Car {
     void Reload() override { cache_.Clear(); }
 
   private:
+    // A question whose file cannot be read: when the setting naming it was
+    // left empty, that is what the user is told.
+    template <class F>
+    double Asked(const std::string& name, const char* setting, F&& question) {
+        try {
+            return question();
+        } catch (const IoError&) {
+            FileSetting(cfg_, name, setting);
+            throw;
+        }
+    }
+
     const Settings& cfg_;
     TableCache cache_;
+    OneDimLookup fullLoad_{cache_, "1", 'i', 1};
+    TwoDimLookup efficiency_{cache_, "2", 'i', 'i'};
+    TwoDimLookup emission_[3] = {
+        {cache_, "3", 'i', 'i'}, {cache_, "4", 'i', 'i'}, {cache_, "5", 'i', 'i'}};
+    OneDimLookup roadLoad_{cache_, "1", 'i', 1};
 };
 
 class FileCycle final : public DriveCycle {

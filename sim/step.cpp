@@ -18,12 +18,6 @@ bool RunEnded(const Model& m) {
            m.sim.TotalDistance >= m.cfg.EndDistance;
 }
 
-double Div(Model& m, double numerator, double divisor, const char* divisorName) {
-    if (divisor != 0) return numerator / divisor;
-    CheckDivisor(m, divisor, divisorName);
-    return 0.0;
-}
-
 void CheckDivisor(Model& m, double divisor, const char* divisorName) {
     if (divisor != 0) return;
     if (!m.sim.ZeroDivisorNoticed) {

@@ -59,9 +59,13 @@ void CheckFiniteStep(const Model& m);
 
 // A quotient whose divisor is exactly 0 is taken as 0; the first time in a run
 // the user is told once which value was zero.
-double Div(Model& m, double numerator, double divisor, const char* divisorName);
 // The notice part of Div alone, for a quotient worked out elsewhere.
 void CheckDivisor(Model& m, double divisor, const char* divisorName);
+inline double Div(Model& m, double numerator, double divisor, const char* divisorName) {
+    if (divisor != 0) return numerator / divisor;
+    CheckDivisor(m, divisor, divisorName);
+    return 0.0;
+}
 
 // The system's local time of day in seconds since midnight, to the
 // millisecond, for Services::ClockNow.

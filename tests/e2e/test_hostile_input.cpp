@@ -178,6 +178,13 @@ const Case kCases[] = {
      },
      1,
      {"CONS.VAL\": inställningen Tforb (filnamn) är tom"}},
+    {"EmptyGearTableSetting",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 8, "");  // Tvx
+         return std::vector<std::string>{};
+     },
+     1,
+     {"CONS.VAL\": inställningen Tvx (filnamn) är tom"}},
     {"EmptyResultSetting",
      [](const TempDir&, const fs::path& d) {
          SetLine(d / "CONS.VAL", 14, "");  // Tresultatp

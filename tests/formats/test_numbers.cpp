@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "formats/numbers.h"
 
@@ -60,6 +62,48 @@ TEST(ParseNumber, FollowsTheNumberSyntax) {
     }
     double v;
     EXPECT_FALSE(ParseNumber(" 1", v, /*allowBlanks=*/false));
+}
+
+// Short decimals are read by a shortcut: every text, short or long, still
+// reads as the correctly rounded value, bit for bit what strtod gives.
+TEST(ParseNumber, ReadsTheCorrectlyRoundedValue) {
+    std::mt19937_64 rng(20241102);
+    auto digits = [&](int n) {
+        std::string d;
+        for (int k = 0; k < n; ++k) d += static_cast<char>('0' + rng() % 10);
+        return d;
+    };
+    std::vector<std::string> texts = {
+        "9007199254740992",
+        "9007199254740993",
+        "900719925474099.3",
+        "0.1",
+        "0.3",
+        "2.675",
+        "1234567890123456789",
+        "12345678901234567890",
+        "0.0000000000000000000001",
+        "0.000000000000000001",
+        "-0",
+        "-0.000",
+        "4.35",
+        "1e22",
+        "123456789012345.678",
+    };
+    for (int i = 0; i < 300000; ++i) {
+        std::string t = rng() % 4 == 0 ? "-" : "";
+        const int before = static_cast<int>(rng() % 12), after = static_cast<int>(rng() % 24);
+        t += digits(before);
+        if (after > 0 || before == 0) t += "." + digits(std::max(after, 1));
+        if (rng() % 10 == 0) t += "e" + std::to_string(static_cast<int>(rng() % 40) - 20);
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        double v = -99;
+        ASSERT_TRUE(ParseNumber(t, v, false)) << t;
+        const double expected = std::strtod(t.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << t << " " << v << " " << expected;
+    }
 }
 
 TEST(Rounding, TiesGoToTheEvenNeighbour) {

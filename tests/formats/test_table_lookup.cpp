@@ -2,10 +2,12 @@
 // the error file, and the cached lookups against the scanning readers.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -63,6 +65,23 @@ Outcome Run(F&& lookupCall) {
         o.failed = true;
         WriteErrorTab(e);  // as the program does before it ends
         o.error = e.line1 + "|" + e.line2 + "|" + ReadFileBytes("ERROR.TAB");
+    } catch (const IoError& e) {
+        o.failed = true;
+        o.error = std::string("io: ") + e.what();
+    }
+    return o;
+}
+
+// The same without the error file, for the long walks below: the two lines
+// are what the file is written from.
+template <class F>
+Outcome RunQuiet(F&& lookupCall) {
+    Outcome o;
+    try {
+        o.value = lookupCall();
+    } catch (const TableLookupFailed& e) {
+        o.failed = true;
+        o.error = e.line1 + "|" + e.line2;
     } catch (const IoError& e) {
         o.failed = true;
         o.error = std::string("io: ") + e.what();
@@ -504,6 +523,201 @@ TEST_F(LookupTest, CachedEqualsScanOnRandomFiles) {
     // Both kinds of outcome occur often enough to mean something.
     EXPECT_GT(stops, 1000) << values;
     EXPECT_GT(values, 1000) << stops;
+}
+
+// ---- Resolved lookups against the scanning readers ----
+
+// Arguments in the order a drive and worse give them: sweeps up and down in
+// small and large steps, jumps, exact keys and their neighbours, and the odd
+// ones (negative, -0, NaN, infinities, far beyond every key).
+std::vector<double> Walk(std::mt19937& rng, const std::vector<double>& keys, double lo, double hi,
+                         std::size_t n) {
+    static const double odd[] = {-1,    -0.0,  0,     NAN,    INFINITY, -INFINITY,
+                                 1e300, -1e-9, 1e308, -1e300, DBL_MAX,  -DBL_MAX};
+    std::uniform_real_distribution<double> anywhere(lo, hi);
+    std::uniform_int_distribution<int> run(1, 40);
+    std::vector<double> out;
+    double x = anywhere(rng);
+    while (out.size() < n) {
+        switch (rng() % 6) {
+            case 0:    // up
+            case 1: {  // down
+                const double step = (hi - lo) / (rng() % 2 ? 400 : 25) * (rng() % 3 == 0 ? -1 : 1);
+                for (int k = run(rng); k > 0; --k) out.push_back(x = x + step);
+                break;
+            }
+            case 2:  // a jump
+                out.push_back(x = anywhere(rng));
+                break;
+            case 3: {  // a key, just below it or just above
+                const double k = keys[rng() % keys.size()];
+                const double near[] = {k, std::nextafter(k, -INFINITY),
+                                       std::nextafter(k, INFINITY)};
+                out.push_back(x = near[rng() % 3]);
+                break;
+            }
+            case 4:
+                out.push_back(odd[rng() % std::size(odd)]);
+                break;
+            default:  // back and forth around where it is
+                for (int k = run(rng); k > 0; --k)
+                    out.push_back(x + (hi - lo) * 1e-3 * (k % 3 - 1));
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
+// Several questions resolved in one cache, asked in turn with every argument
+// of the walks, as a step asks them: each answer is the scanning reader's.
+// Counts the answers that were values and those that were stops.
+void CompareResolved(Lookups& lk, std::mt19937& rng, const std::string& file,
+                     const std::vector<const char*>& ids, const std::vector<int>& columns,
+                     const std::vector<double>& keys, double lo, double hi, double columnLo,
+                     double columnHi, std::size_t n, int& values, int& stops) {
+    struct One {
+        std::string id;
+        char mode;
+        int column;
+        OneDimLookup lookup;
+    };
+    struct Two {
+        std::string id;
+        char columnMode, rowMode;
+        TwoDimLookup lookup;
+    };
+    std::vector<std::unique_ptr<One>> ones;
+    std::vector<std::unique_ptr<Two>> twos;
+    for (const char* id : ids) {
+        for (int column : columns) {
+            const char mode = "i+-x"[rng() % 4];
+            ones.push_back(std::make_unique<One>(One{id, mode, column, {lk.m, id, mode, column}}));
+        }
+        const char cm = "i+-"[rng() % 3], rm = "i+-"[rng() % 3];
+        twos.push_back(std::make_unique<Two>(Two{id, cm, rm, {lk.m, id, cm, rm}}));
+    }
+    const std::vector<double> args = Walk(rng, keys, lo, hi, n);
+    const std::vector<double> columnArgs = Walk(rng, keys, columnLo, columnHi, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = args[i], c = columnArgs[i];
+        for (auto& q : ones) {
+            Outcome scan = RunQuiet([&] { return TABR1Scan(file, q->id, q->mode, q->column, a); });
+            Outcome resolved = RunQuiet([&] { return q->lookup.Value(file, a); });
+            (scan.failed ? stops : values)++;
+            ASSERT_EQ(scan, resolved) << "TABR1 id " << q->id << " mode " << q->mode << " column "
+                                      << q->column << " arg " << a << " (" << i << ")";
+        }
+        for (auto& q : twos) {
+            Outcome scan =
+                RunQuiet([&] { return TABR2Scan(file, q->id, q->columnMode, a, c, q->rowMode); });
+            Outcome resolved = RunQuiet([&] { return q->lookup.Value(file, a, c); });
+            (scan.failed ? stops : values)++;
+            ASSERT_EQ(scan, resolved)
+                << "TABR2 id " << q->id << " modes " << q->columnMode << q->rowMode << " row " << a
+                << " column " << c << " (" << i << ")";
+        }
+    }
+}
+
+TEST_F(LookupTest, ResolvedEqualsScanOnRandomFiles) {
+    std::mt19937 rng(20240917);
+    const std::vector<double> keys = {1, 2, 3, 5, 7, 10, 20, 35.5, -4, 0.5, 40, 100, 1000, 2000};
+    int values = 0, stops = 0;
+    for (int file = 0; file < 60; ++file) {
+        std::string f = Write(RandomTable(rng));
+        CompareResolved(lk, rng, f, {"0", "1", "2", "x"}, {0, 1, 2, 31, -2}, keys, -10, 2500, -10,
+                        2500, 60, values, stops);
+    }
+    EXPECT_GT(values, 10000) << stops;
+    EXPECT_GT(stops, 10000) << values;
+}
+
+TEST_F(LookupTest, ResolvedEqualsScanOnTheEngineTables) {
+    std::mt19937 rng(7);
+    std::vector<std::string> files = {
+        (test::SourceDir() / "tests/data/lookup/engine.tab").string()};
+    std::error_code ec;
+    for (const auto& car : fs::directory_iterator(test::SourceDir() / "sample", ec))
+        if (car.is_directory())
+            for (const auto& f : fs::directory_iterator(car.path(), ec))
+                if (f.path().extension() == ".TAB" || f.path().extension() == ".tab")
+                    files.push_back(f.path().string());
+    std::vector<double> keys;
+    for (double k = 0; k <= 8000; k += 2.5) keys.push_back(k);  // every key of these tables
+    int values = 0, stops = 0;
+    for (const std::string& f : files)
+        CompareResolved(lk, rng, f, {"1", "2", "3", "4", "5", "6"}, {1, 0, 2}, keys, -50, 7000, -5,
+                        200, 400, values, stops);
+    EXPECT_GT(values, 5000) << stops;
+    EXPECT_GT(stops, 1000) << values;
+}
+
+// A resolved question holds nothing that the cache has freed: files, tables
+// and columns dropped when the cache is full are resolved again.
+TEST_F(LookupTest, ResolvedLookupsOutliveWhatTheCacheDrops) {
+    std::string rows = "tab 1 \r\n";
+    for (int k = 1; k <= 80; ++k) rows += std::to_string(k * 10) + " " + std::to_string(k) + "\r\n";
+    rows += "\r\n";
+    std::string headers = "tab 2", row10 = "10", row20 = "20";
+    for (int k = 1; k <= 80; ++k) {
+        headers += " " + std::to_string(k);
+        row10 += " " + std::to_string(k % 7);
+        row20 += " " + std::to_string(k % 5);
+    }
+    std::string table2 = headers + "\r\n" + row10 + "\r\n\r\n" + row20 + "\r\n\r\n";
+    std::string f = dir.write("kept.tab", rows + table2);
+    OneDimLookup one(lk.m, "1", 'i', 1);
+    TwoDimLookup two(lk.m, "2", 'i', 'i');
+    auto check = [&] {
+        for (double a : {15.0, 55.0, 795.0}) {
+            EXPECT_EQ(kravelo::Run([&] { return one.Value(f, a); }),
+                      kravelo::Run([&] { return TABR1Scan(f, "1", 'i', 1, a); }));
+            EXPECT_EQ(kravelo::Run([&] { return two.Value(f, 15, a / 10); }),
+                      kravelo::Run([&] { return TABR2Scan(f, "2", 'i', 15, a / 10, 'i'); }));
+        }
+    };
+    check();
+    // More files than the cache keeps.
+    for (int k = 0; k < 40; ++k)
+        TABR1(lk.m, dir.write("f" + std::to_string(k), rows), "1", 'i', 1, 5);
+    check();
+    // More tables of one file, and more columns of one table.
+    for (int k = 0; k < 70; ++k) {
+        kravelo::Run([&] { return TABR1(lk.m, f, "id" + std::to_string(k), 'i', 1, 5); });
+        kravelo::Run([&] { return TABR2(lk.m, f, "id" + std::to_string(k), 'i', 5, 5, 'i'); });
+        TABR1(lk.m, f, "1", 'i', k, 5);
+        check();
+    }
+}
+
+// The file name passed, an edited file (once the cache is cleared, or by
+// itself within half a second) and a removed file take effect.
+TEST_F(LookupTest, ResolvedLookupsFollowTheFiles) {
+    std::string a = dir.write("a.tab", "tab 1 \r\n1000 100\r\n\r\ntab 2 10\r\n100 7\r\n\r\n");
+    std::string b = dir.write("b.tab", "tab 1 \r\n1000 300\r\n\r\ntab 2 10\r\n100 9\r\n\r\n");
+    OneDimLookup one(lk.m, "1", 'i', 1);
+    TwoDimLookup two(lk.m, "2", '+', '+');
+    EXPECT_EQ(one.Value(a, 500), 50);
+    EXPECT_EQ(two.Value(a, 50, 5), 7);
+    EXPECT_EQ(one.Value(b, 500), 150);
+    EXPECT_EQ(two.Value(b, 50, 5), 9);
+    EXPECT_EQ(one.Value(a, 500), 50);
+    test::WriteFileBytes(a, "tab 1 \r\n1000 500\r\n\r\ntab 2 10\r\n100 11\r\n\r\n");
+    lk.m.Clear();
+    EXPECT_EQ(one.Value(a, 500), 250);
+    EXPECT_EQ(two.Value(a, 50, 5), 11);
+    test::WriteFileBytes(a, "tab 1 \r\n1000 700.0\r\n\r\ntab 2 10\r\n100 13.0\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(one.Value(a, 500), 350);
+    EXPECT_EQ(two.Value(a, 50, 5), 13);
+    fs::remove(a);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_THROW(one.Value(a, 500), IoError);
+    EXPECT_THROW(two.Value(a, 50, 5), IoError);
+    EXPECT_EQ(one.Value(b, 500), 150);
+    test::WriteFileBytes(a, "tab 1 \r\n1000 100\r\n\r\n");
+    EXPECT_EQ(one.Value(a, 500), 50);
+    EXPECT_TRUE(kravelo::Run([&] { return two.Value(a, 50, 5); }).failed);
 }
 
 TEST_F(LookupTest, EditedFileTakesEffect) {
