@@ -13,6 +13,9 @@ namespace kravelo {
 LineFile::LineFile(const std::string& name)
     : name_(NativePath(name)), file_(OpenRegularFile(name_, kMaxTextFileBytes).release()) {}
 
+LineFile::LineFile(const std::string& name, std::string_view bytes)
+    : name_(NativePath(name)), data_(bytes.data()), len_(bytes.size()), eof_(true) {}
+
 LineFile::~LineFile() {
     if (file_) std::fclose(file_);
 }
@@ -21,6 +24,7 @@ int LineFile::Get() {
     if (pos_ == len_) {
         if (eof_) return EOF;
         len_ = std::fread(buf_, 1, sizeof buf_, file_);
+        data_ = buf_;
         pos_ = 0;
         if (len_ < sizeof buf_) {
             if (std::ferror(file_)) throw IoError(name_, "filen kan inte läsas");
@@ -28,7 +32,7 @@ int LineFile::Get() {
         }
         if (len_ == 0) return EOF;
     }
-    return static_cast<unsigned char>(buf_[pos_++]);
+    return static_cast<unsigned char>(data_[pos_++]);
 }
 
 bool LineFile::ReadLine(std::string& line) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace kravelo {
 
@@ -15,6 +16,10 @@ class LineFile {
     // Opens the file named by the setting `name` ('\' separators). Throws
     // IoError naming the file when it cannot be opened.
     explicit LineFile(const std::string& name);
+    // The file's bytes as the caller holds them, read by the same rules;
+    // `name` only names the file in messages. The bytes must outlive the
+    // reader.
+    LineFile(const std::string& name, std::string_view bytes);
     ~LineFile();
     LineFile(const LineFile&) = delete;
     LineFile& operator=(const LineFile&) = delete;
@@ -29,8 +34,9 @@ class LineFile {
     int Get();  // next byte, or EOF
 
     std::string name_;
-    std::FILE* file_ = nullptr;
+    std::FILE* file_ = nullptr;  // null for bytes in memory
     char buf_[16384];
+    const char* data_ = buf_;  // buf_, or the bytes in memory
     std::size_t pos_ = 0, len_ = 0;
     bool eof_ = false;
 };

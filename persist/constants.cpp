@@ -199,8 +199,11 @@ class ConstantsWriter {
 
 }  // namespace
 
-void ReadConstants(Model& m) {
-    {
+void ReadConstants(Model& m, const std::string* bytes) {
+    if (bytes) {
+        LineFile f(m.cfg.ConstantsFileName, *bytes);
+        if (m.cfg.ConstantsChanged == 0) ReadSettingLines(m, f);
+    } else {
         // The file must exist even when nothing is read from it.
         LineFile f(m.cfg.ConstantsFileName);
         if (m.cfg.ConstantsChanged == 0) ReadSettingLines(m, f);
@@ -256,6 +259,35 @@ void WriteConstants(Model& m) {
     w.Number(s.Dt);
     w.Letter(s.GearMode == kGearAutomatic ? 'A' : 'M');
     w.Close();
+}
+
+int ConstantsLineOf(std::string_view name) {
+    if (name.empty()) return 0;
+    for (int i = 0; i < kConstantsLineCount; ++i) {
+        const std::string_view n = kConstantsLines[i].name;
+        if (n.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < n.size() && same; ++k) same = UpCase(n[k]) == UpCase(name[k]);
+        if (same) return i + 1;
+    }
+    return 0;
+}
+
+std::vector<std::string> ConstantsFileLines(std::string_view bytes) {
+    LineFile f("CONS.VAL", bytes);
+    std::vector<std::string> lines;
+    lines.reserve(kConstantsLineCount);
+    for (int i = 0; i < kConstantsLineCount; ++i) lines.push_back(f.Next());
+    return lines;
+}
+
+std::string ConstantsFileBytes(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 std::string CarModelNameOf(const std::string& carFolder) {

@@ -93,6 +93,7 @@ void WriteRow(Model& m, ResultFile& f, const Column (&row)[N], const char* setti
 
 void OpenResultFiles(Model& m) {
     RecordingState& r = m.rec;
+    if (!r.FilesWanted) return;
     if (m.cfg.SaveFlags[0] == '1' && r.ResultState == ResultState::Closed)
         CreateResultFile(r.Result, r.ResultState, FileSetting(m.cfg, m.cfg.Tresultat, "Tresultat"),
                          kResultHeading);

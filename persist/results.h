@@ -7,6 +7,7 @@ namespace kravelo {
 
 // Static dashboard, step 1: for each file whose SaveFlags character is '1'
 // and whose state is '-', create it, write its two header lines, state 'K'.
+// Nothing while FilesWanted is off.
 // Throws IoError when a file cannot be created (its state stays '-').
 void OpenResultFiles(Model& m);
 

@@ -99,7 +99,7 @@ void UpdateStaticParts(Model& m) {
     // The map picture is read from its file every time, so a changed file
     // shows at the next redraw; a file that cannot be read leaves it empty.
     d.MapPicture = Picture{};
-    d.MapPicture = LoadPicture(FileSetting(m.cfg, m.cfg.Mussfil, "Mussfil"), false);
+    d.MapPicture = LoadPictureFor(m, FileSetting(m.cfg, m.cfg.Mussfil, "Mussfil"), false);
     d.Edit5Visible = true;
     d.Edit5Text = IntText(m.sim.TorqueAxisMax);
     d.CarModelName = CarModelNameOf(m.cfg.CarFolder);

@@ -24,6 +24,7 @@
 #include "persist/cycle_reader.h"
 #include "persist/results.h"
 #include "sim/step.h"
+#include "ui/drive.h"
 #include "ui/locale.h"
 #include "ui/qt_module.h"
 #include "ui/report.h"
@@ -52,22 +53,6 @@ std::string Absolute(const std::string& p) {
     std::error_code ec;
     auto a = std::filesystem::absolute(p, ec);
     return ec ? p : a.string();
-}
-
-// Ends a run in every way alike: result files closed with every row written.
-// False (after a message) when a result file could not be written out.
-bool CloseEverything(Model& m) {
-    bool ok = true;
-    try {
-        FlushResultFiles(m);
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
-        ok = false;
-    }
-    m.rec.Result.reset();
-    m.rec.ResultP.reset();
-    CloseCycleFile(m);
-    return ok;
 }
 
 // What the run did since START: the figures of the summary line.
@@ -102,6 +87,68 @@ bool PrintSummary(const Model& m, const RunFigures& atStart) {
         "CO %.2f g, NOx %.2f g, HC %.2f g\n",
         figures[0], figures[1], figures[2], figures[3], figures[4], figures[5], figures[6]);
     return true;
+}
+
+// The script's events, the trace and Ctrl-C, hooked into the drive.
+class ScriptHooks final : public DriveHooks {
+  public:
+    ScriptHooks(const std::vector<ScriptEvent>& events, TraceWriter* trace, RunFigures& atStart)
+        : events_(events), trace_(trace), atStart_(atStart) {}
+
+    void Events(Model& m, Frontend& f, int64_t frame) override {
+        // Several keys before one tick: the last one counts, as each
+        // keystroke overwrites the command.
+        for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
+            const ScriptEvent& e = events_[next_];
+            if (e.frame < frame) continue;
+            switch (e.kind) {
+                case ScriptEvent::Kind::Key:
+                    KeyPress(m, e.key);
+                    break;
+                case ScriptEvent::Kind::Mouse:
+                    MouseMove(m, e.x, e.y);
+                    break;
+                case ScriptEvent::Kind::StopStart:
+                    StopStart(m, f);
+                    break;
+                case ScriptEvent::Kind::SaveSnapshot:
+                    SaveSnapshotCommand(m, f, e.path);
+                    break;
+                case ScriptEvent::Kind::LoadSnapshot:
+                    LoadSnapshotCommand(m, f, e.path);
+                    break;
+                case ScriptEvent::Kind::SaveConstants:
+                    SaveConstantsCommand(m, f, e.path);
+                    break;
+                case ScriptEvent::Kind::LoadConstants:
+                    LoadConstantsCommand(m, f, e.path);
+                    break;
+                case ScriptEvent::Kind::LoadMap:
+                    LoadMapCommand(m, f, e.path);
+                    break;
+                default:  // menus, clicks, panel edits and dumps
+                    ApplyWindowEvent(m, f, e);
+                    break;
+            }
+        }
+    }
+    void Started(const Model& m) override { atStart_ = RunFigures::Of(m); }
+    void Stepped(const Model& m) override {
+        if (trace_) trace_->WriteRow(m);
+    }
+    bool Interrupted() override { return gInterrupted != 0; }
+
+  private:
+    const std::vector<ScriptEvent>& events_;  // sorted by frame
+    std::size_t next_ = 0;
+    TraceWriter* trace_;
+    RunFigures& atStart_;
+};
+
+// The result files closed after an error: every row written that can be.
+void CloseAfterError(Model& m) {
+    std::string error;
+    if (!CloseRun(m, error)) std::cerr << error << "\n";
 }
 
 }  // namespace
@@ -289,80 +336,21 @@ int RunHeadless(const HeadlessOptions& opt) {
     std::string endReason;  // set where the loop knows why it stops
 
     std::unique_ptr<TraceWriter> traceWriter;
-    std::size_t next = 0;
     RunFigures atStart;
     int status = 0;
     try {
         if (!trace.empty()) traceWriter = std::make_unique<TraceWriter>(trace);
-        StartupSequence(m, f);
-
-        auto apply = [&](int64_t frame) {
-            // Several keys before one tick: the last one counts, as each
-            // keystroke overwrites the command.
-            for (; next < events.size() && events[next].frame <= frame; ++next) {
-                const ScriptEvent& e = events[next];
-                if (e.frame < frame) continue;
-                switch (e.kind) {
-                    case ScriptEvent::Kind::Key:
-                        KeyPress(m, e.key);
-                        break;
-                    case ScriptEvent::Kind::Mouse:
-                        MouseMove(m, e.x, e.y);
-                        break;
-                    case ScriptEvent::Kind::StopStart:
-                        StopStart(m, f);
-                        break;
-                    case ScriptEvent::Kind::SaveSnapshot:
-                        SaveSnapshotCommand(m, f, e.path);
-                        break;
-                    case ScriptEvent::Kind::LoadSnapshot:
-                        LoadSnapshotCommand(m, f, e.path);
-                        break;
-                    case ScriptEvent::Kind::SaveConstants:
-                        SaveConstantsCommand(m, f, e.path);
-                        break;
-                    case ScriptEvent::Kind::LoadConstants:
-                        LoadConstantsCommand(m, f, e.path);
-                        break;
-                    case ScriptEvent::Kind::LoadMap:
-                        LoadMapCommand(m, f, e.path);
-                        break;
-                    default:  // menus, clicks, panel edits and dumps
-                        ApplyWindowEvent(m, f, e);
-                        break;
-                }
-            }
-        };
         std::stable_sort(
             events.begin(), events.end(),
             [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-
-        apply(0);
-        Start(m, f);
-        atStart = RunFigures::Of(m);
-
-        auto frameStart = std::chrono::steady_clock::now();
-        bool first = true;
-        for (int64_t frame = 1; opt.maxFrames < 0 || frame <= opt.maxFrames; ++frame) {
-            if (gInterrupted) {
-                status = 130;
-                endReason = "interrupted";
-                break;
-            }
-            apply(frame);
-            if (!m.disp.TimerEnabled) break;
-            if (RealTimeFrames(m) && !first) {
-                auto due = frameStart + std::chrono::milliseconds(40);
-                std::this_thread::sleep_until(due);
-            }
-            first = false;
-            frameStart = std::chrono::steady_clock::now();
-            if (!RunFrame(m, f)) break;
-            if (traceWriter) traceWriter->WriteRow(m);
-        }
+        ScriptHooks hooks(events, traceWriter.get(), atStart);
+        DriveOptions drive;
+        drive.maxFrames = opt.maxFrames;
+        endReason = Drive(m, f, drive, hooks);
+        if (endReason == "interrupted") status = 130;
         if (traceWriter) traceWriter->Flush();
     } catch (const TableLookupFailed& e) {
-        CloseEverything(m);
+        CloseAfterError(m);
         endReason = "error";
         // The two lines are told even when ERROR.TAB cannot be written.
         std::cerr << e.shown1 << "\n" << e.shown2 << "\n";
@@ -374,7 +362,7 @@ int RunHeadless(const HeadlessOptions& opt) {
             status = 1;
         }
     } catch (const std::exception& e) {
-        CloseEverything(m);
+        CloseAfterError(m);
         if (gInterrupted) {
             // What failed was what the signal interrupted.
             status = 130;
@@ -394,7 +382,11 @@ int RunHeadless(const HeadlessOptions& opt) {
         }
     }
     // A result file that cannot be written out is an error, never a success.
-    if (!CloseEverything(m) && status == 0) status = 1;
+    std::string closeError;
+    if (!CloseRun(m, closeError)) {
+        std::cerr << closeError << "\n";
+        if (status == 0) status = 1;
+    }
     if (session) {
         if (!session->SavePng(canvasOut)) {
             std::cerr << "Fel i filen \"" << DisplayBytes(opt.canvasOut)
@@ -405,8 +397,6 @@ int RunHeadless(const HeadlessOptions& opt) {
     // The report comes after the result files: a report that cannot be
     // written costs no result row.
     if (history) {
-        if (endReason.empty()) endReason = EndReasonOf(m);
-        if (endReason.empty()) endReason = "max_frames";
         std::string error;
         if (!qt) qt = LoadQtModule(error);
         if (!qt || !WriteReport(*history, ReportContextOf(m), endReason, report,

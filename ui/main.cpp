@@ -1,5 +1,5 @@
 // Program entry: the window by default, the headless mode with --headless,
-// and the picture tools that made the sample car's pictures.
+// parameter sweeps with --sweep, and the picture tools that made the sample car's pictures.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "ui/headless.h"
 #include "ui/qt_module.h"
+#include "ui/sweep.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ const char* const kUsage =
     "  kravelo --headless [--dir MAPP] [--script FIL] [--trace FIL]\n"
     "                     [--max-frames N] [--canvas-out FIL.png] [--report MAPP]\n"
     "                     [--quiet]\n"
+    "  kravelo --sweep PLAN.csv --out RESULTAT.csv [--dir MAPP] [--jobs N]\n"
+    "                  [--rows A-B] [--keep-results MAPP] [--max-frames N]\n"
     "  kravelo --draw-map BILMAPP UT.BMP [MAXVARVTAL [MOTORTABELL]]\n"
     "  kravelo --draw-sample-pictures MAPP\n";
 
@@ -58,6 +61,17 @@ int main(int argc, char** argv) {
         const kravelo::QtModule* qt = Qt();
         return qt && qt->WriteSamplePictures(args[1]) ? 0 : 1;
     }
+    // Parameter sweeps: many headless runs at once, never with Qt.
+    for (const auto& a : args)
+        if (a == "--sweep") {
+            kravelo::SweepOptions options;
+            std::string error;
+            if (!kravelo::ParseSweepArgs(args, options, error)) {
+                std::cerr << error << "\n" << kUsage;
+                return 1;
+            }
+            return kravelo::RunSweep(options);
+        }
     bool headless = false;
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {

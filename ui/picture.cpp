@@ -83,4 +83,30 @@ Picture LoadPicture(const std::string& path, bool transparent) {
     return p;
 }
 
+Picture LoadPictureFor(const Model& m, const std::string& path, bool transparent) {
+    return m.svc.Pictures ? m.svc.Pictures(path, transparent) : LoadPicture(path, transparent);
+}
+
+Picture PictureStore::Load(const std::string& path, bool transparent) {
+    struct stat now {};
+    if (::stat(NativePath(path).c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+        return LoadPicture(path, transparent);  // tells what is wrong
+    auto same = [&now](const struct stat& was) {
+        return was.st_size == now.st_size && was.st_mtim.tv_sec == now.st_mtim.tv_sec &&
+               was.st_mtim.tv_nsec == now.st_mtim.tv_nsec && was.st_ino == now.st_ino &&
+               was.st_dev == now.st_dev;
+    };
+    for (Entry& e : entries_)
+        if (e.path == path && e.transparent == transparent) {
+            if (!same(e.identity)) {
+                e.picture = LoadPicture(path, transparent);
+                e.identity = now;
+            }
+            return e.picture;
+        }
+    Entry e{path, transparent, now, LoadPicture(path, transparent)};
+    entries_.push_back(std::move(e));
+    return entries_.back().picture;
+}
+
 }  // namespace kravelo

@@ -58,6 +58,7 @@ void RunHistory::Record(const Model& m) {
     t.roadLoadEnergy += s.ResistanceForce * d;
     if (s.Gear >= 1 && s.Gear <= 10) t.gearTime[s.Gear] += s.Dt;
     t.end = PointOf(s);
+    if (!keepSamples_) return;
 
     pendingDt_ += s.Dt;
     if (++skipped_ < stride_) return;
@@ -275,17 +276,6 @@ std::string FixedText(double v, int decimals, char separator) {
     return text;
 }
 
-// A CSV field, quoted when it holds a separator, a quote or a line end.
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string Html(std::string_view s) {
     std::string out;
     for (char c : s) {
@@ -389,19 +379,42 @@ std::string SummaryTableHtml(const RunSummary& s, char decimalSeparator) {
     return t;
 }
 
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string SummaryCsvHeader(const RunSummary& s) {
+    std::string header;
+    for (const SummaryFigure& f : s.figures) header += f.column + ",";
+    return header;
+}
+
+std::string SummaryCsvFigures(const RunSummary& s) {
+    // Summarize never gives a figure that is no finite number.
+    std::string row;
+    for (const SummaryFigure& f : s.figures) row += ExactText(f.value) + ",";
+    return row;
+}
+
+std::string EndReasonCsv(const RunSummary& s) {
+    return CsvField(s.endReason);
+}
+
 bool WriteSummaryCsv(const RunSummary& s, const std::string& path, std::string& error) {
-    std::string header, row;
-    for (const SummaryFigure& f : s.figures) {
+    for (const SummaryFigure& f : s.figures)
         if (!std::isfinite(f.value)) {
             error = "Fel i filen \"" + DisplayBytes(path) + "\": " + f.column +
                     " blir inget ändligt tal";
             return false;
         }
-        header += f.column + ",";
-        row += ExactText(f.value) + ",";
-    }
-    header += "end_reason\r\n";
-    row += CsvField(s.endReason) + "\r\n";
+    const std::string header = SummaryCsvHeader(s) + "end_reason\r\n";
+    const std::string row = SummaryCsvFigures(s) + EndReasonCsv(s) + "\r\n";
     return WriteWholeFile(path, header + row, error);
 }
 

@@ -75,6 +75,9 @@ class RunHistory {
     static constexpr std::size_t kBlock = 4096;
     static constexpr std::size_t kMaxSamples = std::size_t{1} << 20;
 
+    // Without samples only the totals are kept (a sweep: no plots).
+    explicit RunHistory(bool keepSamples = true) : keepSamples_(keepSamples) {}
+
     // Forgets everything and takes the run's values at START.
     void Begin(const Model& m);
     // One step, with the values at its end. Without a Begin before, the run
@@ -99,6 +102,7 @@ class RunHistory {
     int64_t skipped_ = 0;   // steps since the last kept sample
     double pendingDt_ = 0;  // s of those steps
     bool begun_ = false;
+    bool keepSamples_ = true;
     RunTotals totals_;
 };
 
@@ -167,6 +171,16 @@ std::string SummaryTableHtml(const RunSummary& s, char decimalSeparator);
 // "summary.csv": one header line, one row, CR LF line ends. Reals in the
 // shortest form that reads back exactly. False with a message naming the file.
 bool WriteSummaryCsv(const RunSummary& s, const std::string& path, std::string& error);
+
+// The fields of that header and that row, each followed by a comma, up to
+// and without "end_reason" and its value. A sweep's result rows are made of
+// these and EndReasonCsv, so that a run of a sweep reads as its summary.csv.
+std::string SummaryCsvHeader(const RunSummary& s);
+std::string SummaryCsvFigures(const RunSummary& s);
+// The end reason as a CSV field.
+std::string EndReasonCsv(const RunSummary& s);
+// A field of a CSV row, quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text);
 
 // "report.html" in the folder: one page, UTF-8, no scripts, readable offline:
 // the summary table and each plot of `plots`, read from its PNG file in the

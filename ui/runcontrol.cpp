@@ -64,7 +64,7 @@ std::string CurrentFolder() {
     return ec ? std::string(".") : p.string();
 }
 
-void StartupSequence(Model& m, Frontend& f) {
+void StartupSequence(Model& m, Frontend& f, const std::string* constants) {
     (void)f;
     // The car's tables and the cycle from their files, unless a test gave others.
     if (!m.svc.Tables) AttachFiles(m);
@@ -82,15 +82,16 @@ void StartupSequence(Model& m, Frontend& f) {
     m.rec.ResultState = ResultState::Closed;
     m.rec.ResultStateP = ResultState::Closed;
     m.cfg.ConstantsFileName = "CONS.VAL";
-    ReadConstants(m);
+    ReadConstants(m, constants);
     m.cfg.ConstantsLoadedMark = "K";
     m.sim.StepCount = 0;
 
     m.disp.MapPicture = Picture{};
     for (auto& p : m.disp.OncomingPicture) p = Picture{};
-    m.disp.MapPicture = LoadPicture(FileSetting(m.cfg, m.cfg.Mussfil, "Mussfil"), false);
+    m.disp.MapPicture =
+        LoadPictureFor(m, FileSetting(m.cfg, m.cfg.Mussfil, "Mussfil"), false);
     static const char* const kOncoming[4] = {"MOT1.BMP", "MOT2.BMP", "MOT3.BMP", "MOT4.BMP"};
-    for (int i = 0; i < 4; ++i) m.disp.OncomingPicture[i] = LoadPicture(kOncoming[i], true);
+    for (int i = 0; i < 4; ++i) m.disp.OncomingPicture[i] = LoadPictureFor(m, kOncoming[i], true);
 
     m.disp.CarModelName = CarModelNameOf(m.cfg.CarFolder);
     m.disp.Title = StartupTitle(m);
@@ -242,7 +243,7 @@ void LoadMapCommand(Model& m, Frontend& f, const std::optional<std::string>& pat
     m.cfg.Mussfil = Cut250(*path);
     // A picture that cannot be read leaves the map empty; the name stays.
     m.disp.MapPicture = Picture{};
-    m.disp.MapPicture = LoadPicture(m.cfg.Mussfil, false);
+    m.disp.MapPicture = LoadPictureFor(m, m.cfg.Mussfil, false);
     if (m.sim.StepCount > 1 && f.canvas) PaintMapRedraw(m, *f.canvas);
 }
 

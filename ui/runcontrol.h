@@ -26,8 +26,9 @@ struct Frontend {
 };
 
 // The start-up sequence of the main window ("preword.txt", "ljud.tab",
-// StartFolder, defaults, "CONS.VAL", pictures, title).
-void StartupSequence(Model& m, Frontend& f);
+// StartFolder, defaults, "CONS.VAL", pictures, title). With `constants`,
+// those are the bytes of "CONS.VAL", read by the same rules.
+void StartupSequence(Model& m, Frontend& f, const std::string* constants = nullptr);
 
 // The START button.
 void Start(Model& m, Frontend& f);
