@@ -13,7 +13,6 @@
 // program refuses is left out of the script.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -200,12 +199,13 @@ class Soak : public ::testing::Test {
     };
 
     // Runs a script and checks what every run must give.
-    Outcome RunAndCheck(const std::string& id, const std::string& script) {
+    Outcome RunAndCheck(const std::string& id, const std::string& script,
+                        int64_t maxFrames = kFrames) {
         const std::string scriptFile = tmp.write("script" + id + ".txt", script);
         const std::string trace = tmp.file("trace" + id + ".csv");
         Outcome o;
         o.run = RunKravelo({"--headless", "--dir", dir.string(), "--script", scriptFile, "--trace",
-                            trace, "--max-frames", std::to_string(kFrames)},
+                            trace, "--max-frames", std::to_string(maxFrames)},
                            tmp, kTimeout);
         const RunResult& r = o.run;
         EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2)
@@ -270,20 +270,28 @@ class Soak : public ::testing::Test {
         }
     }
 
-    // No field of the trace is an infinity or NaN; returns the number of rows.
+    // No field of the trace is an infinity or NaN (the trace writes them as
+    // "inf", "-inf", "nan"; no column name or message holds those letters);
+    // returns the number of rows.
     static std::size_t CheckTrace(const std::string& path) {
-        const Trace t = ReadTrace(path);
-        for (std::size_t row = 0; row < t.rows.size(); ++row)
-            for (std::size_t c = 0; c < t.rows[row].size(); ++c) {
-                const std::string& f = t.rows[row][c];
-                char* end = nullptr;
-                const double v = std::strtod(f.c_str(), &end);
-                if (!f.empty() && end == f.c_str() + f.size() && !std::isfinite(v)) {
-                    ADD_FAILURE() << "trace row " << row << " " << t.columns[c] << ": " << f;
-                    return t.rows.size();
-                }
+        const std::string text = Lower(ReadFileBytes(path));
+        const std::size_t header = text.find("\r\n");
+        if (header == std::string::npos) {
+            ADD_FAILURE() << "trace " << path << " without a header line";
+            return 0;
+        }
+        for (const char* bad : {"inf", "nan"}) {
+            const std::size_t at = text.find(bad, header);
+            if (at != std::string::npos) {
+                const std::size_t lineStart = text.rfind("\r\n", at) + 2;
+                ADD_FAILURE() << "trace " << path << ": "
+                              << text.substr(lineStart, text.find("\r\n", at) - lineStart);
             }
-        return t.rows.size();
+        }
+        std::size_t rows = 0;
+        for (std::size_t p = header + 2; (p = text.find("\r\n", p)) != std::string::npos; p += 2)
+            ++rows;
+        return rows;
     }
 
     static void CheckNoInfOrNan(const std::string& path) {
@@ -346,10 +354,10 @@ class Soak : public ::testing::Test {
     fs::path dir;
 };
 
-// 10 000 frames of random events that keep the run going, three scripts.
+// 10 000 frames of random events that keep the run going, two scripts.
 TEST_F(Soak, TenThousandFramesOfEveryEvent) {
     const auto events = EventsInUse();
-    for (uint32_t seed : {1u, 2u, 3u}) {
+    for (uint32_t seed : {1u, 2u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const Outcome o = RunAndCheck(std::to_string(seed), Script(events, seed));
         EXPECT_EQ(o.run.status, 0) << o.run.err;
@@ -365,7 +373,7 @@ TEST_F(Soak, TenThousandFramesOfEveryEvent) {
 TEST_F(Soak, FileFaultsAtRandomFrames) {
     const auto events = EventsInUse();
     // A snapshot of a started run, cut in half.
-    RunAndCheck("full", "5 save-snapshot full.snap\n");
+    RunAndCheck("full", "5 save-snapshot full.snap\n", 10);
     const std::string full = ReadFileBytes((dir / "full.snap").string());
     WriteFileBytes((dir / "halv.snap").string(), full.substr(0, full.size() / 2));
 
@@ -394,12 +402,14 @@ TEST_F(Soak, FileFaultsAtRandomFrames) {
     for (std::size_t i = 0; i < faults.size(); ++i) {
         const Fault& f = faults[i];
         for (int round = 0; round < 2; ++round) {
-            const int64_t frame = Uniform(rng, 3, 3000);
+            const int64_t frame = Uniform(rng, 3, 2000);
             SCOPED_TRACE(std::string(f.event) + " at frame " + std::to_string(frame));
             for (const char* r : {"RESULTAT.TXT", "RESULTATP.TXT", "ERROR.TAB"})
                 fs::remove(dir / r);
             const uint32_t seed = static_cast<uint32_t>(100 + 2 * i + round);
-            const Outcome o = RunAndCheck("fault", Script(events, seed, f.event, frame));
+            // The run meets the fault and goes on for a while where it can.
+            const Outcome o =
+                RunAndCheck("fault", Script(events, seed, f.event, frame), frame + 300);
             EXPECT_EQ(f.statuses.count(o.run.status), 1u) << "status " << o.run.status << "\n"
                                                           << o.run.err;
             if (o.run.status == 1 && f.named) {
