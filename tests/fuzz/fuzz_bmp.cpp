@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         p = LoadPicture(file, transparent);
     } catch (const IoError& e) {
         Check(!decoded, std::string("a picture that decodes does not load: ") + e.what());
-        Check(e.file() == file, std::string("the error names another file: ") + e.what());
+        Check(e.file() == file && IsUtf8(e.what()), std::string("an unclear message: ") + e.what());
         return 0;
     }
     Check(decoded, "a picture that does not decode loads");

@@ -4,7 +4,8 @@
 // tables are placed in the car folder that line 3 names, under the names of
 // lines 7 and 5, when those are plain names.
 //
-// Reading fails with nothing but an IoError that names a file. What was read
+// Reading fails with nothing but an IoError that names a file, in UTF-8.
+// What was read
 // is written (as "Spara konstanter som" does) and read back (as "Hämta" ->
 // "Konstanter" does, into the same model), and then, setting by setting:
 // - every number holds the number written, which is the value read rounded
@@ -127,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         ReadConstants(m);
     } catch (const IoError& e) {
-        Check(!e.file().empty(), std::string("an error that names no file: ") + e.what());
+        Check(!e.file().empty() && IsUtf8(e.what()),
+              std::string("an unclear message: ") + e.what());
         return 0;
     }
     m.cfg.ConstantsLoadedMark = "K";

@@ -7,7 +7,8 @@
 //   load, goes on exactly like the reader it was taken from, when that pair
 //   of rows stands only there in the file;
 // - blanks in front of the file, enough to carry it across the reader's
-//   64 KiB buffer, change no row.
+//   64 KiB buffer, change no row;
+// - a bad entry is an IoError naming the file, in UTF-8.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -53,6 +54,7 @@ Rows AllRows(const std::string& file) {
         }
     } catch (const IoError& e) {
         r.error = e.what();
+        Check(e.file() == file && IsUtf8(r.error), "an unclear message: " + r.error);
     }
     return r;
 }

@@ -1,6 +1,6 @@
 // libFuzzer target for the gear table reader. The input is the gear table
 // file. Whatever it holds, reading gives 50 finite numbers or an IoError
-// that names the file; the same file with LF line ends turned into CR LF and
+// that names the file in UTF-8; the same file with LF line ends turned into CR LF and
 // tabs into blanks reads alike (all four are separators); and the numbers
 // read, written back with 17 digits, read back to the same numbers.
 #include <array>
@@ -34,6 +34,7 @@ Read ReadFrom(const std::string& file, std::string_view bytes) {
         r.ok = true;
     } catch (const IoError& e) {
         Check(e.file() == file, "the error names another file: " + std::string(e.what()));
+        Check(IsUtf8(e.what()), "a message that is not UTF-8: " + std::string(e.what()));
         const std::string prefix = "Fel i filen \"" + file + "\": ";
         const std::string what = e.what();
         Check(what.rfind(prefix, 0) == 0, "the message does not start with the file: " + what);

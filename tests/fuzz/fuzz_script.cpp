@@ -1,7 +1,7 @@
 // libFuzzer target for the headless mode's script and command line.
 // The input is read as a script: a script that is refused gets a message
 // that begins with the number of a line the script has ("rad N: ") and is
-// UTF-8 whenever the script is; an accepted one gives no more events than it
+// UTF-8 whatever the script's bytes; an accepted one gives no more events than it
 // has lines, every frame at least 0 and every file name non-empty without
 // blanks around it, and the events written back as a script (the words and
 // characters they were read from) read back to the same events.
@@ -78,7 +78,7 @@ void CheckScript(const std::string& text) {
             line = line * 10 + static_cast<std::size_t>(error[i++] - '0');
         Check(i > 4 && i < error.size() && error[i] == ':' && line >= 1 && line <= LineCount(text),
               "the message names no line of the script: " + error);
-        Check(!IsUtf8(text) || IsUtf8(error), "a message that is not UTF-8: " + error);
+        Check(IsUtf8(error), "a message that is not UTF-8: " + error);
         return;
     }
     Check(events.size() <= LineCount(text), "more events than lines");

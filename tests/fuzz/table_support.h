@@ -1,7 +1,7 @@
 // What the two table-lookup targets share: an input is a few lookups'
 // arguments followed by the bytes of a table file; every lookup is made by
 // the cached lookup and by the scanning reader, which must agree bit for bit,
-// a failed lookup's two lines included.
+// a failed lookup's two lines included (as written and as shown, in UTF-8).
 #pragma once
 
 #include <cmath>
@@ -38,10 +38,13 @@ Outcome Run(F&& lookup) {
         o.value = lookup();
     } catch (const TableLookupFailed& e) {
         o.failed = true;
-        o.error = e.line1 + "|" + e.line2;
+        o.error = e.line1 + "|" + e.line2 + "|" + e.shown1 + "|" + e.shown2;
+        Check(IsUtf8(e.shown1) && IsUtf8(e.shown2) && IsUtf8(e.what()),
+              "the lines shown of a failed lookup are not UTF-8");
     } catch (const IoError& e) {
         o.failed = true;
         o.error = std::string("io: ") + e.what();
+        Check(IsUtf8(e.what()), std::string("a message that is not UTF-8: ") + e.what());
     }
     return o;
 }
