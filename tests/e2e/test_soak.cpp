@@ -251,8 +251,9 @@ class Soak : public ::testing::Test {
     }
 
     // Every line of stderr: a file error naming its file, a folder error, a
-    // zero-divisor notice naming its setting, or the two lines of a failed
-    // lookup (status 2), in UTF-8.
+    // step whose quantity is no finite number (naming the quantity and the
+    // files it comes from), a zero-divisor notice naming its setting, or the
+    // two lines of a failed lookup (status 2), in UTF-8.
     static void CheckMessages(const RunResult& r) {
         const auto lines = Lines(r.err);
         if (r.status == 1) {
@@ -264,9 +265,11 @@ class Soak : public ::testing::Test {
             const bool file = l.rfind("Fel i filen \"", 0) == 0 && l.find("\": ") > 13;
             const bool folder = l.rfind("Fel i mappen \"", 0) == 0;
             const bool divisor = l.rfind("Division med noll: ", 0) == 0 && l.size() > 40;
+            const bool number = r.status == 1 && l.rfind("Fel i steg ", 0) == 0 &&
+                                l.find("Värdena kommer från ") != std::string::npos;
             const bool lookup = r.status == 2 && (l.rfind("Avbrott p g a att TABR", 0) == 0 ||
                                                   l.rfind("tabell nr ", 0) == 0);
-            EXPECT_TRUE(file || folder || divisor || lookup) << "unclear message: " << l;
+            EXPECT_TRUE(file || folder || divisor || number || lookup) << "unclear message: " << l;
         }
     }
 
@@ -389,6 +392,7 @@ TEST_F(Soak, FileFaultsAtRandomFrames) {
         {"load-constants Smabil16", {1}, "Smabil16"},
         {"load-snapshot saknas.snap", {1}, "saknas.snap"},
         {"load-snapshot halv.snap", {0, 1}, "halv.snap"},
+        {"load-snapshot CONS.VAL", {0, 1}, "CONS.VAL"},
         {"save-snapshot saknas/x.snap", {1}, "saknas/x.snap"},
         {"save-constants saknas/x.val", {1}, "saknas/x.val"},
         {"stopstart", {0}, nullptr},
