@@ -14,11 +14,9 @@ constexpr int kMaxFixedText = 316;
 
 // Writes `value` in fixed notation with `decimals` digits after the point,
 // rounded exactly as printf("%.*f") rounds (the exact binary value, ties to
-// even; a '-' for every negative value, also one that rounds to zero). An
-// exact zero is written without a sign: -0 is not negative. `out` has room for
+// even; a '-' for every negative value, -0 included). `out` has room for
 // kMaxFixedText characters. Returns the end of the text.
 inline char* FixedText(char* out, double value, int decimals) {
-    if (value == 0) value = 0.0;  // -0 as well
     static constexpr double kScale[3] = {1.0, 10.0, 100.0};
     const double a = std::fabs(value);
     // Common values: the rounded integer of a x 10^decimals is worked out

@@ -120,6 +120,10 @@ std::string FormatConstNumber(double v) {
     std::size_t epos = s.find('e');
     for (std::size_t i = p + 2; i < epos; ++i) digits += s[i];
     int e = std::atoi(s.c_str() + epos + 1);
+    // The largest doubles (from about 1.797693134862315E308 on) round to
+    // 1.79769313486232E308, which lies beyond every double and would read
+    // back as no number: they are written rounded down instead.
+    if (e == 308 && digits == "179769313486232") digits = "179769313486231";
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     std::string out = neg ? "-" : "";
     if (e >= -5 && e <= 14) {

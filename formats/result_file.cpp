@@ -56,6 +56,9 @@ void ResultFile::Line(std::string_view text) {
 }
 
 char* ResultFile::PutField(char* p, double value, int decimals) {
+    // An exact zero is written without a sign: -0 is not negative (a negative
+    // value that rounds to zero keeps its '-').
+    if (value == 0) value = 0.0;
     char text[kMaxFixedText];
     const std::size_t n = static_cast<std::size_t>(FixedText(text, value, decimals) - text);
     *p++ = ' ';

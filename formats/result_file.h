@@ -30,7 +30,8 @@ class ResultFile {
 
     // One line of fields: Field() for each, then EndRow().
     // A field is a blank, then the value right-aligned in 10 characters with
-    // the given number of decimals (as printf's "%10.*f"), wider when needed.
+    // the given number of decimals (as printf's "%10.*f", except that an exact
+    // zero, -0 included, has no sign), wider when needed.
     void Field(double value, int decimals) {
         row_ = PutField(row_ ? row_ : RowSpace(), value, decimals);
     }

@@ -2,7 +2,7 @@
 // one Model that every stage and every command receives by reference.
 //
 // Members start as they are at program load: zero, NUL or empty. InitDefaults
-// (config/defaults.cpp) then gives every value with a start value that value.
+// (sim/defaults.cpp) then gives every value with a start value that value.
 // Arrays indexed by gear (1 to 10) or mark (0 to 100) are sized so that their
 // natural index is used directly; element 0 of the gear arrays is unused.
 #pragma once

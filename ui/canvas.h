@@ -35,7 +35,7 @@ class Canvas {
     // Text with its top-left corner at (x, y), font colour on an opaque
     // background of the brush colour. The text is Windows-1252 bytes: bytes
     // from files as they are, the program's own texts converted once from
-    // their UTF-8 source (ui/cp1252.h).
+    // their UTF-8 source (formats/cp1252.h).
     virtual void Text(int x, int y, const std::string& s) = 0;
     virtual void MoveTo(int x, int y) = 0;
     virtual void LineTo(int x, int y) = 0;

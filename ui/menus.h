@@ -62,6 +62,7 @@ struct FileDialogRequest {
     std::string defaultExtension;  // with its point, ".VAL"
     std::string initialName;       // the name chosen last, at first the given one
     std::string folder;            // where it opens; empty: the current folder
+    bool chooseFolder = false;     // a folder is chosen, not a file
 };
 
 // Whether the command asks for a file first, and with what.

@@ -19,13 +19,15 @@
 namespace kravelo {
 namespace {
 
+// Qt's own notes about its surroundings (no runtime folder, fonts) are
+// nothing for the user of a headless run: stderr is the program's.
+void QuietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 class Session final : public QtSession {
   public:
     explicit Session(bool widgets) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Qt's own notes about its surroundings (no runtime folder, fonts)
-        // are nothing for the user of a headless run: stderr is the program's.
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        qInstallMessageHandler(QuietQt);
         // The report's plots draw on widgets, which need the widget application.
         if (widgets)
             app_ = std::make_unique<QApplication>(argc_, argv_);
@@ -66,7 +68,15 @@ std::unique_ptr<QtSession> StartSession(bool widgets) {
     return std::make_unique<Session>(widgets);
 }
 
-const QtModule kModule = {&RunWindow, &StartSession, &WriteReportPlots, &DrawMapTool,
+// The report's plots for a headless run, which may have no session.
+bool HeadlessReportPlots(const RunHistory& h, const ReportContext& ctx, const std::string& folder,
+                         std::string& error) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietQt);
+    return WriteReportPlots(h, ctx, folder, error);
+}
+
+const QtModule kModule = {&RunWindow, &StartSession, &HeadlessReportPlots, &DrawMapTool,
                           &WriteSamplePictures};
 
 }  // namespace

@@ -203,10 +203,13 @@ void LoadSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>
     }
     m.disp.TimerEnabled = false;
     m.sim.Paused = 1;
-    m.cfg.SaveFileName = Cut250(*path);
+    const std::string name = Cut250(*path);
+    m.cfg.SaveFileName = name;
     const bool started = m.sim.StepCount > 1;
     ReadSnapshot(m);
-    m.cfg.SnapshotLoaded = m.cfg.SaveFileName;
+    // The snapshot holds a SaveFileName of its own (the name it was saved
+    // under, or nothing): messages name the file that was read.
+    m.cfg.SnapshotLoaded = name;
     // The loaded run goes on exactly where it was saved.
     ResyncCycleReader(m);
     InvalidateTables(m);

@@ -29,6 +29,7 @@
 #include "ui/locale.h"
 #include "ui/panels.h"
 #include "ui/qt_canvas.h"
+#include "ui/report_plots.h"
 #include "ui/textboxes.h"
 #include "ui/window_main.h"
 
@@ -116,6 +117,7 @@ MainWindow::MainWindow(Dialogs* dialogs)
     model().svc.ClockNow = MakeSystemClock();
     canvas_ = std::make_unique<QtCanvas>();
     front_.canvas = canvas_.get();
+    front_.history = &history_;
 
     view_ = new DashboardView(*canvas_, this);
     view_->setFixedSize(805, 531);
@@ -268,6 +270,46 @@ void MainWindow::BuildMenus() {
                 add(menu->addAction(FromBytes(MenuCaption(model(), e.command))), e.command);
         }
     }
+    // After the program's own menus: the run report.
+    QMenu* diagram = menuBar()->addMenu("Diagram");
+    QAction* show = diagram->addAction("Visa diagram");
+    show->setObjectName("ShowDiagrams");
+    connect(show, &QAction::triggered, this, [this] { ShowDiagrams(); });
+    QAction* save = diagram->addAction(QString::fromUtf8("Spara rapport …"));
+    save->setObjectName("SaveReport");
+    connect(save, &QAction::triggered, this, [this] { SaveReport(); });
+}
+
+namespace {
+
+// Why the drive stands where it stands: ended, or still going.
+std::string ReportEnd(const Model& m) {
+    const std::string reason = EndReasonOf(m);
+    return reason.empty() ? "running" : reason;
+}
+
+}  // namespace
+
+void MainWindow::ShowDiagrams() {
+    // Made anew each time: the plots show the drive as it stands now.
+    if (diagrams_) diagrams_->close();
+    QWidget* w = MakeDiagramWindow(history_, ReportContextOf(model()), ReportEnd(model()), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setObjectName("Diagram");
+    w->show();
+    diagrams_ = w;
+}
+
+void MainWindow::SaveReport() {
+    FileDialogRequest request;
+    request.title = "Spara rapport";
+    request.chooseFolder = true;
+    const std::optional<std::string> folder = dialogs_.AskFile(request);
+    if (!folder) return;
+    std::string error;
+    if (!WriteReport(history_, ReportContextOf(model()), ReportEnd(model()), *folder,
+                     &WriteReportPlots, error))
+        Message(MessageKind::Error, error);
 }
 
 void MainWindow::RunMenu(MenuCommand c) {

@@ -35,7 +35,10 @@ class QtDialogs final : public Dialogs {
         QFileDialog dialog(parent_, QString::fromStdString(request.title));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setFileMode(request.chooseFolder ? QFileDialog::Directory
+                           : request.save       ? QFileDialog::AnyFile
+                                                : QFileDialog::ExistingFile);
+        if (request.chooseFolder) dialog.setOption(QFileDialog::ShowDirsOnly);
         if (!request.filter.empty()) dialog.setNameFilters(QtFilters(request.filter));
         if (!request.defaultExtension.empty())
             dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension).mid(1));

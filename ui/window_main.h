@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "sim/state.h"
 #include "ui/components.h"
 #include "ui/dialogs.h"
+#include "ui/report.h"
 #include "ui/runcontrol.h"
 
 class QAction;
@@ -47,6 +49,10 @@ class MainWindow : public QMainWindow {
     void RunMenu(MenuCommand c);
     // Shows the state of the model in the widgets.
     void Sync();
+    // "Diagram": the plots of the drive so far in a window of their own, and
+    // the run report saved in a folder the user chooses.
+    void ShowDiagrams();
+    void SaveReport();
 
   protected:
     bool event(QEvent* e) override;
@@ -72,6 +78,8 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<Model> model_;
     std::unique_ptr<QtCanvas> canvas_;
     Frontend front_;
+    RunHistory history_;  // the drive since START, for "Diagram"
+    QPointer<QWidget> diagrams_;
     QWidget* view_ = nullptr;
     QPushButton* start_ = nullptr;
     QLabel* title_ = nullptr;

@@ -185,6 +185,13 @@ const Case kCases[] = {
      },
      1,
      {"CONS.VAL\": inställningen Tvx (filnamn) är tom"}},
+    {"ConstantsFileAsSnapshot",
+     [](const TempDir& t, const fs::path&) {
+         // Every file name of the model becomes empty, SaveFileName too.
+         return WithScript(t, "5 load-snapshot CONS.VAL\n");
+     },
+     1,
+     {"Fel i filen \"CONS.VAL\": inställningen Mussfil (filnamn) är tom"}},
     {"EmptyResultSetting",
      [](const TempDir&, const fs::path& d) {
          SetLine(d / "CONS.VAL", 14, "");  // Tresultatp

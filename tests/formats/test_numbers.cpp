@@ -156,9 +156,19 @@ TEST(FormatConstNumber, WritesFifteenSignificantDigits) {
         // The extremes of a double keep a three-digit exponent without a sign
         // or leading zeros.
         {5e-324, "4.94065645841247E-324"},
-        {1.7976931348623157e308, "1.79769313486232E308"},
+        // Rounded to nearest, the largest doubles would give 1.79769313486232E308,
+        // which is no double: they are rounded down, so that they read back.
+        {1.7976931348623157e308, "1.79769313486231E308"},
+        {-1.7976931348623157e308, "-1.79769313486231E308"},
+        {1.7976931348623155e308, "1.79769313486231E308"},
+        {1.79769313486231e308, "1.79769313486231E308"},
+        {1.7976931348623e308, "1.7976931348623E308"},
     };
-    for (const auto& [v, s] : cases) EXPECT_EQ(FormatConstNumber(v), s) << v;
+    for (const auto& [v, s] : cases) {
+        EXPECT_EQ(FormatConstNumber(v), s) << v;
+        double back = 0;
+        EXPECT_TRUE(ParseNumber(s, back, false)) << s << " reads back as no number";
+    }
 }
 
 // Every written number reads back as the value rounded to 15 significant

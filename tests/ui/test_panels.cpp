@@ -82,6 +82,7 @@ TEST(PanelNumbers, FixedPointAsPrintfRoundsWithTheLocaleSeparator) {
         {-0.4, 0, "-0"},    {1e20, 0, "100000000000000000000"},
         {1e-7, 2, "0.00"},  {8.74, 2, "8.74"},
         {6500, 0, "6500"},  {84.999, 1, "85.0"},
+        {-0.0, 1, "-0.0"},  // as printf writes it
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PanelNumberText(c.value, c.decimals, '.'), c.point) << c.value;

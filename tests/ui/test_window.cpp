@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -196,6 +197,7 @@ TEST_F(WindowTest, TheMenuBarFollowsTheTable) {
         "Stopp/Start: [St]",
         "Bruksanvisning: [Anvisn]",
         QString::fromUtf8("Ljud: Redigera [Redigera1] Ljud på [Ljudp1]"),
+        QString::fromUtf8("Diagram: Visa diagram [ShowDiagrams] Spara rapport … [SaveReport]"),
     };
     EXPECT_EQ(seen, expected);
 }
@@ -436,6 +438,30 @@ TEST_F(WindowTest, AHundredFramesOfTheSampleAsTheHeadlessModeRunsThem) {
         std::snprintf(b, sizeof b, "%.17g", value);
         EXPECT_EQ(t.At(99, name), b) << name;
     }
+}
+
+// "Diagram" after a hundred frames: the plots of the drive so far in tabs, and
+// the report saved in the folder the dialog gives.
+TEST_F(WindowTest, DiagramsOfTheDriveSoFarAndTheReport) {
+    Start();
+    Frames(100);
+    Action("ShowDiagrams")->trigger();
+    auto* tabs = qobject_cast<QTabWidget*>(w_->findChild<QWidget*>("Diagram"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_GE(tabs->count(), 5);
+    EXPECT_TRUE(tabs->isVisible());
+
+    dialogs_.answers.push_back(tmp_.file("rapport"));
+    Action("SaveReport")->trigger();
+    ASSERT_FALSE(dialogs_.asked.empty());
+    EXPECT_TRUE(dialogs_.asked.back().chooseFolder);
+    const std::vector<std::string> summary =
+        test::Lines(test::ReadFileBytes(tmp_.file("rapport/summary.csv")));
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_NE(summary[1].find(",running"), std::string::npos) << summary[1];
+    for (const char* plot : {"speed.png", "map.png", "emissions.png", "altitude.png"})
+        EXPECT_TRUE(fs::exists(tmp_.file(std::string("rapport/") + plot))) << plot;
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(WindowTest, OneMessageAtATimeAndNoFrameWhileItIsOpen) {
