@@ -22,7 +22,7 @@ std::string Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks
         if (hooks.Interrupted()) return "interrupted";
         hooks.Events(m, f, frame);
         if (!m.disp.TimerEnabled) break;
-        if (options.paceRealTime && RealTimeFrames(m) && !first)
+        if (RealTimeFrames(m) && !first)
             std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(40));
         first = false;
         frameStart = std::chrono::steady_clock::now();

@@ -17,9 +17,7 @@ class DriveHooks {
     virtual ~DriveHooks() = default;
     // The user's input before frame `frame` runs; frame 0 comes after the
     // start-up sequence and before START.
-    virtual void Events(Model& m, Frontend& f, int64_t frame) {
-        (void)m, (void)f, (void)frame;
-    }
+    virtual void Events(Model& m, Frontend& f, int64_t frame) { (void)m, (void)f, (void)frame; }
     // Right after START.
     virtual void Started(const Model& m) { (void)m; }
     // After every frame that ran a step.
@@ -30,16 +28,13 @@ class DriveHooks {
 
 struct DriveOptions {
     int64_t maxFrames = -1;  // -1: no limit
-    // In real time a frame starts 40 ms after the one before; without pacing
-    // frames follow each other at once, their time steps still taken from
-    // the clock.
-    bool paceRealTime = true;
     // The bytes of the start folder's "CONS.VAL" when the caller holds them;
     // null: the file is read.
     const std::string* constants = nullptr;
 };
 
-// The start-up sequence, START, then one frame after the other until the run
+// The start-up sequence, START, then one frame after the other (in real time
+// each 40 ms after the one before, as the window's timer would run them) until the run
 // is over, the timer is off after a frame's events, `maxFrames` frames have
 // run or the hooks interrupt. Returns why it ended, as the report's token:
 // "interrupted", what EndReasonOf tells, or else "max_frames". Errors leave

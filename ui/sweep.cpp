@@ -71,7 +71,9 @@ bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& ba
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::size_t i = 0;
     int64_t line = 1;
-    auto blank = [&](std::size_t k) { return k < text.size() && (text[k] == ' ' || text[k] == '\t'); };
+    auto blank = [&](std::size_t k) {
+        return k < text.size() && (text[k] == ' ' || text[k] == '\t');
+    };
     while (i < text.size()) {
         CsvRecord rec;
         rec.line = line;
@@ -174,8 +176,7 @@ class ResultsFile {
             error = Problem("filen kan inte skapas");
             return false;
         }
-        std::string name =
-            (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+        std::string name = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
         std::vector<char> buf(name.begin(), name.end());
         buf.push_back('\0');
         fd_ = mkstemp(buf.data());
@@ -296,8 +297,7 @@ std::string LastPart(const std::string& name) {
 // The result files of a run, when they are kept, go into a folder of its own.
 class SweepHooks final : public DriveHooks {
   public:
-    SweepHooks(const SweepShared& shared, const SweepPlan::Row& row)
-        : shared_(shared), row_(row) {}
+    SweepHooks(const SweepShared& shared, const SweepPlan::Row& row) : shared_(shared), row_(row) {}
 
     void Events(Model& m, Frontend&, int64_t frame) override {
         if (frame != 0 || shared_.keepResults.empty()) return;
@@ -350,7 +350,6 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, PictureS
     SweepHooks hooks(shared, row);
     DriveOptions options;
     options.maxFrames = shared.maxFrames;
-    options.paceRealTime = false;
     options.constants = &constants;
     std::string reason;
     try {
@@ -390,8 +389,8 @@ void ShowProgress(const Progress& p, int64_t total, double seconds, bool last) {
     std::string line = "\rKörningar: " + std::to_string(p.done) + " av " + std::to_string(total) +
                        " klara, " + std::to_string(p.failed) + " misslyckade";
     if (p.done > 0) {
-        const double left = seconds / static_cast<double>(p.done) *
-                            static_cast<double>(total - p.done);
+        const double left =
+            seconds / static_cast<double>(p.done) * static_cast<double>(total - p.done);
         line += ", cirka " + std::to_string(static_cast<int64_t>(left + 0.5)) + " s kvar";
     }
     line += "\x1b[K";
@@ -508,9 +507,9 @@ bool ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan&
         }
         for (int seen : plan.lines)
             if (seen == line) {
-                error = PlanError(fileName, header.line,
-                                  "kolumnen " + std::string(kConstantsLines[line - 1].name) +
-                                      " står två gånger");
+                error = PlanError(
+                    fileName, header.line,
+                    "kolumnen " + std::string(kConstantsLines[line - 1].name) + " står två gånger");
                 return false;
             }
         plan.lines.push_back(line);
@@ -605,8 +604,7 @@ int RunSweep(const SweepOptions& o) {
     if (last > total) {
         std::cerr << "Fel i filen \"" << DisplayBytes(o.plan) << "\": --rows " << first << "-"
                   << last << " går utanför planen, som har " << total
-                  << (total == 1 ? " körning" : " körningar") << " (rad 1 till " << total
-                  << ")\n";
+                  << (total == 1 ? " körning" : " körningar") << " (rad 1 till " << total << ")\n";
         return 1;
     }
 
@@ -631,8 +629,8 @@ int RunSweep(const SweepOptions& o) {
 
     std::atomic<bool> stop{false};
     SignalWatch signals(stop);
-    const SweepShared shared{plan,        startLines, keepResults, o.maxFrames,
-                             LocaleDecimalSeparator(), stop};
+    const SweepShared shared{plan, startLines, keepResults, o.maxFrames, LocaleDecimalSeparator(),
+                             stop};
 
     const std::size_t begin = static_cast<std::size_t>(first - 1);
     const std::size_t count = static_cast<std::size_t>(last - first + 1);
@@ -681,8 +679,7 @@ int RunSweep(const SweepOptions& o) {
                 const double seconds =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
                         .count();
-                ShowProgress(progress, static_cast<int64_t>(count), seconds,
-                             progress.workers == 0);
+                ShowProgress(progress, static_cast<int64_t>(count), seconds, progress.workers == 0);
             }
         }
     }

@@ -32,13 +32,13 @@ bool ParseSweepArgs(const std::vector<std::string>& args, SweepOptions& o, std::
 
 // A plan as read: the varied settings and the rows.
 struct SweepPlan {
-    std::string fileName;          // as the user gave it, for messages
-    std::vector<int> lines;        // constants-file line (1 to 58) of each varied column
+    std::string fileName;            // as the user gave it, for messages
+    std::vector<int> lines;          // constants-file line (1 to 58) of each varied column
     std::vector<std::string> names;  // the setting names of those lines
     struct Row {
-        int64_t fileLine = 0;              // where the row starts in the plan file
-        std::string run;                   // the run's name: the "run" column or the row number
-        std::vector<std::string> values;   // one text per varied column
+        int64_t fileLine = 0;             // where the row starts in the plan file
+        std::string run;                  // the run's name: the "run" column or the row number
+        std::vector<std::string> values;  // one text per varied column
     };
     std::vector<Row> rows;
 };

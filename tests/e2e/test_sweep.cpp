@@ -1,0 +1,273 @@
+// Parameter sweeps as a user runs them: a plan of runs over the sample car,
+// each row's figures against the same settings driven alone with
+// --headless --report, parts of a plan run apart and put together (by hand
+// and through GNU parallel), failed runs, bad plans and Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/e2e_support.h"
+
+namespace kravelo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+// The varied settings of the plans below and the constants-file line each
+// one is.
+struct Column {
+    const char* name;
+    int line;
+};
+const Column kColumns[] = {{"VehicleMass", 18}, {"AirDragArea", 27}, {"Ttidd", 1},
+                           {"CycleType", 37},   {"TimeMode", 56},    {"Dt", 57}};
+
+// Four runs: the sample's road, the NEDC in steps of 1 s and of the cycle's
+// own length, a heavier car with more drag.
+const char* const kPlan =
+    "run,VehicleMass,AirDragArea,Ttidd,CycleType,TimeMode,Dt\r\n"
+    "road,1250,0.65,NEDC.CYK,K,,0.04\r\n"
+    "nedc1,1100,0.6,NEDC.CYK,T,D,1\r\n"
+    "nedc,1250,0.65,NEDC.CYK,T,,0.04\r\n"
+    "\"heavy, draggy\",1600,0.9,NEDC.CYK,T,D,0.5\r\n";
+
+class Sweep : public ::testing::Test {
+  protected:
+    void SetUp() override { dir = CopySample(tmp); }
+
+    RunResult Run(std::vector<std::string> args, const std::string& prefix = "") {
+        args.insert(args.begin(), "--sweep");
+        return RunKravelo(args, tmp, prefix);
+    }
+
+    std::string Plan(const std::string& text, const std::string& name = "plan.csv") {
+        return tmp.write(name, text);
+    }
+
+    // The files left in the temporary folder's top level whose names start
+    // with `prefix` (a results file, or a temporary one beside it).
+    std::vector<std::string> FilesStartingWith(const std::string& prefix) {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(tmp.path())) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind(prefix, 0) == 0 || n.rfind("." + prefix, 0) == 0) found.push_back(n);
+        }
+        return found;
+    }
+
+    TempDir tmp;
+    fs::path dir;
+};
+
+// Each row gives exactly the summary of the same settings run alone, every
+// figure to the last bit, whatever the order the runs finish in.
+TEST_F(Sweep, EveryRowIsTheSummaryOfTheSameRunAlone) {
+    const std::string out = tmp.file("results.csv");
+    const RunResult r = Run({Plan(kPlan), "--dir", dir.string(), "--out", out, "--jobs", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Trace sweep = ReadTrace(out);
+    ASSERT_EQ(sweep.rows.size(), 4u);
+    EXPECT_EQ(sweep.columns.front(), "run");
+    EXPECT_EQ(sweep.columns.back(), "error");
+    EXPECT_EQ(sweep.At(3, "run"), "heavy, draggy");
+
+    const Trace plan = ReadTrace(tmp.file("plan.csv"));
+    for (std::size_t row = 0; row < plan.rows.size(); ++row) {
+        SCOPED_TRACE(plan.rows[row][0]);
+        const fs::path alone = CopySample(tmp, "alone" + std::to_string(row));
+        for (const Column& c : kColumns) SetLine(alone / "CONS.VAL", c.line, plan.At(row, c.name));
+        const std::string report = (tmp.path() / ("report" + std::to_string(row))).string();
+        const RunResult a =
+            RunKravelo({"--headless", "--dir", alone.string(), "--report", report, "--quiet"}, tmp);
+        ASSERT_EQ(a.status, 0) << a.err;
+        const Trace summary = ReadTrace(report + "/summary.csv");
+        ASSERT_EQ(summary.rows.size(), 1u);
+        for (const Column& c : kColumns) EXPECT_EQ(sweep.At(row, c.name), plan.At(row, c.name));
+        for (const std::string& column : summary.columns)
+            EXPECT_EQ(sweep.At(row, column), summary.At(0, column)) << column;
+        EXPECT_EQ(sweep.At(row, "error"), "");
+    }
+    // The runs differ: the NEDC in two step lengths, a heavier car.
+    EXPECT_NE(sweep.At(1, "steps"), sweep.At(2, "steps"));
+    EXPECT_GT(sweep.Real(3, "fuel_l"), sweep.Real(2, "fuel_l"));
+    // The sweep leaves no result files in the start folder.
+    EXPECT_FALSE(fs::exists(dir / "RESULTAT.TXT"));
+    EXPECT_FALSE(fs::exists(dir / "RESULTATP.TXT"));
+}
+
+// Parts of a plan (--rows) put one after the other are the whole: the
+// header comes only with the part that starts at the first row, and a row
+// without a "run" column is named by its row number in the whole plan.
+TEST_F(Sweep, PartsOfAPlanMakeTheWhole) {
+    std::string text = "Dt,TimeMode,CycleType,VehicleMass\n";
+    for (int i = 0; i < 7; ++i) text += "1,D,T," + std::to_string(1000 + 50 * i) + "\n";
+    const std::string plan = Plan(text);
+    const std::string whole = tmp.file("whole.csv");
+    ASSERT_EQ(Run({plan, "--dir", dir.string(), "--out", whole}).status, 0);
+    const std::string wholeText = ReadFileBytes(whole);
+    EXPECT_EQ(ReadTrace(whole).At(6, "run"), "7");
+
+    std::string parts;
+    for (const char* rows : {"1-3", "4-4", "5-7"}) {
+        const std::string part = tmp.file(std::string("part") + rows + ".csv");
+        const RunResult r =
+            Run({plan, "--dir", dir.string(), "--out", part, "--rows", rows, "--jobs", "1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        parts += ReadFileBytes(part);
+    }
+    EXPECT_EQ(parts, wholeText);
+
+    // The same split by GNU parallel, two parts at once, kept in order.
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/setup installs it)";
+    const std::string cmd = "cd '" + tmp.path().string() + "' && parallel --will-cite -k -j 2 '" +
+                            std::string(KRAVELO_BINARY) + "' --sweep '" + plan + "' --dir '" +
+                            dir.string() +
+                            "' --out 'gnu{#}.csv' --rows {} --jobs 1 ::: 1-4 5-7 && cat gnu1.csv "
+                            "gnu2.csv >gnu.csv";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(tmp.file("gnu.csv")), wholeText);
+}
+
+// A run that fails takes its row with the message; the others go on, and
+// the status tells that one failed.
+TEST_F(Sweep, AFailedRunGetsItsRowAndTheOthersGoOn) {
+    const std::string plan = Plan(
+        "run,Tvx,FuelHeatingValue,Dt,TimeMode,CycleType\n"
+        "ok,VAXEL.TAB,8.74,1,D,T\n"
+        "nogears,SAKNAS.TAB,8.74,1,D,T\n"
+        "tiny,VAXEL.TAB,4.9e-324,1,D,T\n"
+        "ok2,VAXEL.TAB,8.74,1,D,T\n");
+    const std::string out = tmp.file("out.csv");
+    const RunResult r = Run({plan, "--dir", dir.string(), "--out", out, "--jobs", "2"});
+    EXPECT_EQ(r.status, 1);
+    const Trace t = ReadTrace(out);
+    ASSERT_EQ(t.rows.size(), 4u);
+    EXPECT_EQ(t.At(0, "error"), "");
+    EXPECT_EQ(t.At(3, "error"), "");
+    EXPECT_EQ(t.At(0, "steps"), t.At(3, "steps"));
+    for (std::size_t row : {1u, 2u}) {
+        SCOPED_TRACE(t.At(row, "run"));
+        EXPECT_EQ(t.At(row, "end_reason"), "error");
+        EXPECT_EQ(t.At(row, "steps"), "");
+        EXPECT_FALSE(t.At(row, "error").empty());
+        EXPECT_NE(r.err.find("Körning " + t.At(row, "run")), std::string::npos) << r.err;
+    }
+    EXPECT_NE(t.At(1, "error").find("SAKNAS.TAB"), std::string::npos) << t.At(1, "error");
+    EXPECT_NE(r.err.find("2 av 4 körningar misslyckades"), std::string::npos) << r.err;
+}
+
+// With --keep-results each run writes its result files (the sample's
+// settings record the complementary file) into a folder of its own, named
+// after the run.
+TEST_F(Sweep, KeptResultFilesGoIntoAFolderARun) {
+    const std::string plan =
+        Plan("run,Dt,TimeMode,CycleType,VehicleMass\na,1,D,T,1100\nb,1,D,T,1400\n");
+    const std::string kept = tmp.file("kept");
+    const RunResult r =
+        Run({plan, "--dir", dir.string(), "--out", tmp.file("out.csv"), "--keep-results", kept});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* run : {"a", "b"}) {
+        const fs::path p = fs::path(kept) / run / "RESULTATP.TXT";
+        ASSERT_TRUE(fs::exists(p)) << p;
+        EXPECT_GT(Lines(ReadFileBytes(p.string())).size(), 1000u) << p;
+    }
+    EXPECT_NE(ReadFileBytes(kept + "/a/RESULTATP.TXT"), ReadFileBytes(kept + "/b/RESULTATP.TXT"));
+    EXPECT_FALSE(fs::exists(dir / "RESULTATP.TXT"));
+}
+
+// A plan or a command line that cannot be used: one clear message naming the
+// file (and the line), status 1, and no results file, whole or partial.
+TEST_F(Sweep, BadPlansAndArgumentsLeaveNoResultsFile) {
+    struct Case {
+        const char* name;
+        const char* plan;
+        std::vector<std::string> extra;  // more arguments
+        const char* message;             // a part of the message
+    };
+    const Case cases[] = {
+        {"UnknownColumn",
+         "VehicleMass,Vikt\n1,2\n",
+         {},
+         "plan.csv\", rad 1: okänd kolumn \"Vikt\""},
+        {"RepeatedColumn", "Dt,dt\n1,2\n", {}, "rad 1: kolumnen Dt står två gånger"},
+        {"NotANumber",
+         "VehicleMass\n1200\n12OO\n",
+         {},
+         "rad 3: kolumn VehicleMass: \"12OO\" är inget tal"},
+        {"TooFewValues",
+         "VehicleMass,Dt\n1200,1\n1300\n",
+         {},
+         "rad 3: 1 värden där rubriken har 2"},
+        {"EmptyPlan", "", {}, "plan.csv\": planen är tom"},
+        {"HeaderOnly", "VehicleMass\r\n", {}, "rad 1: planen har inga körningar"},
+        {"RunNotFirst", "VehicleMass,run\n1,a\n", {}, "rad 1: kolumnen run ska stå först"},
+        {"RepeatedRun", "run,Dt\na,1\na,2\n", {}, "rad 3: körningen \"a\" finns redan på rad 2"},
+        {"RunNameLeavesTheFolder", "run,Dt\n../x,1\n", {}, "rad 2: körningens namn \"../x\""},
+        {"OpenQuote", "run,Dt\n\"a,1\n", {}, "rad 2: citattecknet stängs aldrig"},
+        {"RowsOutside", "Dt\n1\n2\n", {"--rows", "2-3"}, "--rows 2-3 går utanför planen"},
+        {"OutInNoFolder",
+         "Dt\n1\n",
+         {"--out", "saknas/out.csv"},
+         "saknas/out.csv\": filen kan inte skapas"},
+        {"OutIsAFolder", "Dt\n1\n", {"--out", "."}, "\".\": det är en mapp"},
+        {"NoSuchStartFolder", "Dt\n1\n", {"--dir", "saknas"}, "Fel i mappen \"saknas\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string plan = Plan(c.plan);
+        std::vector<std::string> args = {plan, "--dir", dir.string(), "--out", "out.csv"};
+        for (std::size_t i = 0; i + 1 < c.extra.size(); i += 2) {
+            bool replaced = false;
+            for (std::size_t k = 1; k + 1 < args.size(); k += 2)
+                if (args[k] == c.extra[i]) args[k + 1] = c.extra[i + 1], replaced = true;
+            if (!replaced) args.insert(args.end(), {c.extra[i], c.extra[i + 1]});
+        }
+        const RunResult r = Run(args, "cd '" + tmp.path().string() + "' && ");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(FilesStartingWith("out.csv").empty());
+    }
+    // A plan that is no file.
+    const RunResult r = Run({tmp.file("saknas.csv"), "--out", tmp.file("out.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("saknas.csv\": filen finns inte"), std::string::npos) << r.err;
+    // Arguments that are no numbers.
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--jobs", "0"},
+                                               {"--jobs", "x"},
+                                               {"--rows", "3-1"},
+                                               {"--rows", "0-2"},
+                                               {"--frames", "1"}}) {
+        std::vector<std::string> args = {Plan("Dt\n1\n"), "--out", tmp.file("out.csv")};
+        args.insert(args.end(), bad.begin(), bad.end());
+        EXPECT_EQ(Run(args).status, 1) << bad[0] << " " << bad[1];
+    }
+    EXPECT_TRUE(FilesStartingWith("out.csv").empty());
+}
+
+// Ctrl-C (or SIGTERM) ends a sweep promptly with status 130, and no results
+// file is left looking complete.
+TEST_F(Sweep, CtrlCEndsTheSweepWithoutAResultsFile) {
+    std::string text = "run,CycleType,VehicleMass\n";  // the NEDC in steps of 0.04 s: long runs
+    for (int i = 0; i < 400; ++i) text += "r" + std::to_string(i) + ",T,1250\n";
+    const std::string plan = Plan(text);
+    const std::string out = tmp.file("out.csv");
+    const std::string cmd = "'" + std::string(KRAVELO_BINARY) + "' --sweep '" + plan + "' --dir '" +
+                            dir.string() + "' --out '" + out + "' --jobs 2 2>'" +
+                            tmp.file("err.txt") +
+                            "' & pid=$!; sleep 0.5; kill -INT $pid; wait $pid";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 130) << ReadFileBytes(tmp.file("err.txt"));
+    EXPECT_TRUE(FilesStartingWith("out.csv").empty());
+}
+
+}  // namespace
+}  // namespace kravelo
