@@ -1,6 +1,7 @@
 #include "formats/cycle_file.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "formats/errors.h"
@@ -23,22 +24,34 @@ bool IsSeparator(int c) {
 
 // One number: separators are skipped, then a run of bytes above 32 is taken
 // (at most 255 of them; further bytes of the run are left for the next
-// number). A number that the end of the file cuts off reads as 0.
+// number). A number that the end of the file cuts off reads as 0. The bytes
+// are looked at where they lie in the buffer; only a number that runs over
+// the buffer's end is copied.
 double ReadNumber(CycleFile& f) {
-    int c = f.Peek();
-    while (c != kEnd && IsSeparator(c)) {
-        f.Take();
-        c = f.Peek();
+    std::string_view b;
+    for (;;) {
+        b = f.Buffered();
+        if (b.empty()) return 0.0;
+        std::size_t k = 0;
+        while (k < b.size() && IsSeparator(static_cast<unsigned char>(b[k]))) ++k;
+        f.Take(k);
+        if (k < b.size()) break;
     }
-    if (c == kEnd) return 0.0;
-    char entry[kMaxEntry];
+    b = f.Buffered();
     std::size_t n = 0;
-    while (n < kMaxEntry && c != kEnd && !IsSeparator(c)) {
-        entry[n++] = static_cast<char>(c);
-        f.Take();
-        c = f.Peek();
+    while (n < b.size() && n < kMaxEntry && !IsSeparator(static_cast<unsigned char>(b[n]))) ++n;
+    char copy[kMaxEntry];
+    std::string_view text = b.substr(0, n);
+    f.Take(n);
+    if (n == b.size() && n < kMaxEntry) {
+        // The number may go on in the next buffer.
+        std::memcpy(copy, b.data(), n);
+        for (int c = f.Peek(); n < kMaxEntry && c != kEnd && !IsSeparator(c); c = f.Peek()) {
+            copy[n++] = static_cast<char>(c);
+            f.Take();
+        }
+        text = std::string_view(copy, n);
     }
-    std::string_view text(entry, n);
     double value = 0;
     if (!ParseNumber(text, value, false))
         throw IoError(f.name, "ogiltigt tal \"" + DisplayBytes(text) + "\"");
@@ -47,9 +60,13 @@ double ReadNumber(CycleFile& f) {
 
 // Passes over the rest of the line, its line end included (CR LF or a lone LF).
 void SkipLine(CycleFile& f) {
-    for (int c = f.Peek(); c != kEnd; c = f.Peek()) {
-        f.Take();
-        if (c == '\n') return;
+    for (std::string_view b = f.Buffered(); !b.empty(); b = f.Buffered()) {
+        const void* lf = std::memchr(b.data(), '\n', b.size());
+        if (lf) {
+            f.Take(static_cast<std::size_t>(static_cast<const char*>(lf) - b.data()) + 1);
+            return;
+        }
+        f.Take(b.size());
     }
 }
 

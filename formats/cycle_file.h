@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kravelo {
 
@@ -34,6 +35,13 @@ class CycleFile {
     }
     void Take() { ++pos; }
     bool AtEnd() { return Peek() == kEnd; }
+    // The bytes buffered from the read position on; empty only at the end of
+    // the file. Take(n) takes n of them.
+    std::string_view Buffered() {
+        if (pos == end && !Fill()) return {};
+        return {buf.data() + pos, end - pos};
+    }
+    void Take(std::size_t n) { pos += n; }
 
     // Back to the first byte, as if just opened. Throws IoError.
     void Rewind();

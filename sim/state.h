@@ -235,6 +235,7 @@ class PixelBuffer {
     Pixels::iterator begin() { return Own().begin(); }
     Pixels::iterator end() { return Own().end(); }
     void assign(std::size_t n, uint32_t value) { p_ = std::make_shared<Pixels>(n, value); }
+    void resize(std::size_t n) { Own().resize(n); }
 
   private:
     Pixels& Own() {

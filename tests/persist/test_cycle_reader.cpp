@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/cp1252.h"
+#include "formats/cycle_file.h"
 #include "formats/errors.h"
 #include "persist/cycle_reader.h"
 #include "sim/state.h"
@@ -462,6 +463,45 @@ TEST_F(CycleResync, AMissingFileIsReportedByTheNextRead) {
     EXPECT_THROW(Step(m.cfg.Ttidd, 150), IoError);
     CloseCycleFile(m);
     EXPECT_FALSE(m.cyc.File);
+}
+
+}  // namespace
+}  // namespace kravelo
+
+namespace kravelo {
+namespace {
+
+// The numbers are read in 64 KiB pieces of the file: a number, a line's rest
+// or a 255-byte entry that runs over the end of a piece reads as if the file
+// were one piece.
+TEST(CycleFileBuffer, NumbersAcrossTheEndOfABuffer) {
+    test::TempDir dir;
+    const std::string row = "1234.5 -6.25 7 0 1e1 8\r\n";
+    const std::string longEntry = std::string(300, '9');  // 255 bytes, then the next number
+    for (std::size_t pad = 65536 - row.size() - 2; pad <= 65536 + 2; ++pad) {
+        SCOPED_TRACE("pad " + std::to_string(pad));
+        // `pad` bytes of blanks and line ends in front, then rows, one with a
+        // tail of text, one with a long entry.
+        std::string bytes(pad, ' ');
+        for (std::size_t i = 0; i < pad; i += 40) bytes[i] = '\n';
+        bytes += row + "9 8 7 6 5 4 and a tail\r\n" + row + longEntry + " 1 2 3 4\r\n" + row;
+        const std::string file = dir.write("cross.cyk", bytes);
+        auto f = OpenCycleFile(file);
+        std::array<double, 6> got{};
+        const std::array<double, 6> want = {1234.5, -6.25, 7, 0, 10, 8};
+        ReadCycleNumbers(*f, got);
+        EXPECT_EQ(got, want);
+        ReadCycleNumbers(*f, got);
+        EXPECT_EQ(got, (std::array<double, 6>{9, 8, 7, 6, 5, 4}));
+        ReadCycleNumbers(*f, got);
+        EXPECT_EQ(got, want);
+        ReadCycleNumbers(*f, got);
+        EXPECT_EQ(got[0], std::stod(std::string(255, '9')));
+        EXPECT_EQ(got[1], std::stod(std::string(45, '9')));  // the rest of the entry
+        EXPECT_EQ(got[5], 4);
+        ReadCycleNumbers(*f, got);
+        EXPECT_EQ(got, want);
+    }
 }
 
 }  // namespace
