@@ -1,5 +1,7 @@
 #include "formats/cycle_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -73,6 +75,7 @@ void SkipLine(CycleFile& f) {
 }  // namespace
 
 void CycleFile::Rewind() {
+    next = 0;
     std::clearerr(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) throw IoError(name, kCannotRead);
     pos = end = 0;
@@ -92,8 +95,55 @@ std::shared_ptr<CycleFile> OpenCycleFile(const std::string& name) {
 }
 
 void ReadCycleNumbers(CycleFile& f, std::array<double, 6>& row) {
+    if (f.Replaying()) {
+        const CycleCalls::Call* call = f.NextCall();
+        if (!call) {
+            row.fill(0.0);  // at the end every number reads as 0
+            return;
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(call->columns); ++i)
+            row[i] = call->row[i];
+        if (call->error) throw *call->error;
+        return;
+    }
     for (double& column : row) column = ReadNumber(f);
     SkipLine(f);
+}
+
+std::shared_ptr<const CycleCalls> RecordCycleCalls(CycleFile& f, std::size_t maxBytes) {
+    struct stat st {};
+    if (f.Replaying() || fstat(fileno(f.file), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) > maxBytes)
+        return nullptr;
+    auto calls = std::make_shared<CycleCalls>();
+    try {
+        f.Rewind();
+        calls->emptyFile = f.AtEnd();
+        bool atEnd = calls->emptyFile;
+        while (!atEnd) {
+            CycleCalls::Call call;
+            std::size_t written = 0;
+            try {
+                for (; written < 6; ++written) call.row[written] = ReadNumber(f);
+                SkipLine(f);
+            } catch (const IoError& e) {
+                if (std::ferror(f.file)) throw;
+                call.error = e;
+            }
+            call.columns = static_cast<int>(written);
+            atEnd = f.AtEnd();
+            call.endAfter = atEnd;
+            calls->calls.push_back(std::move(call));
+        }
+        f.Rewind();
+    } catch (const IoError&) {
+        try {
+            f.Rewind();
+        } catch (const IoError&) {
+        }
+        return nullptr;
+    }
+    return calls;
 }
 
 }  // namespace kravelo

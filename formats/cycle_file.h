@@ -11,12 +11,31 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "formats/errors.h"
 
 namespace kravelo {
 
-// The open cycle file: a read position in a buffered byte stream.
+// What the calls of ReadCycleNumbers on a file give, from its start to its
+// end, kept so that the file can be read again without its bytes (a sweep
+// reads one cycle file in every run).
+struct CycleCalls {
+    struct Call {
+        std::array<double, 6> row{};
+        int columns = 6;               // the columns written (fewer before an error)
+        std::optional<IoError> error;  // the entry that was no number
+        bool endAfter = false;         // the file was at its end after the call
+    };
+    bool emptyFile = true;  // at its end before the first call
+    std::vector<Call> calls;
+};
+
+// The open cycle file: a read position in a buffered byte stream, or in the
+// calls recorded from the same file.
 class CycleFile {
   public:
     CycleFile(std::FILE* f, std::string n) : file(f), name(std::move(n)) {}
@@ -34,7 +53,7 @@ class CycleFile {
         return static_cast<unsigned char>(buf[pos]);
     }
     void Take() { ++pos; }
-    bool AtEnd() { return Peek() == kEnd; }
+    bool AtEnd() { return replay ? ReplayAtEnd() : Peek() == kEnd; }
     // The bytes buffered from the read position on; empty only at the end of
     // the file. Take(n) takes n of them.
     std::string_view Buffered() {
@@ -42,6 +61,20 @@ class CycleFile {
         return {buf.data() + pos, end - pos};
     }
     void Take(std::size_t n) { pos += n; }
+
+    // From the start again, reading the recorded calls instead of the bytes.
+    void Replay(std::shared_ptr<const CycleCalls> calls) {
+        replay = std::move(calls);
+        next = 0;
+    }
+    const CycleCalls* Replaying() const { return replay.get(); }
+    // The next recorded call, or null past the last one.
+    const CycleCalls::Call* NextCall() {
+        return next < replay->calls.size() ? &replay->calls[next++] : nullptr;
+    }
+    bool ReplayAtEnd() const {
+        return next == 0 ? replay->emptyFile : replay->calls[next - 1].endAfter;
+    }
 
     // Back to the first byte, as if just opened. Throws IoError.
     void Rewind();
@@ -54,6 +87,8 @@ class CycleFile {
 
     std::array<char, 1 << 16> buf{};
     std::size_t pos = 0, end = 0;
+    std::shared_ptr<const CycleCalls> replay;
+    std::size_t next = 0;  // the next recorded call
 };
 
 // Opens a cycle file (a name in the settings' form). Throws IoError naming
@@ -65,5 +100,10 @@ std::shared_ptr<CycleFile> OpenCycleFile(const std::string& name);
 // 0. An entry that is no number throws IoError naming the file and the entry;
 // the columns before it hold their new values, the others their old ones.
 void ReadCycleNumbers(CycleFile& f, std::array<double, 6>& row);
+
+// Reads the open file from its start to its end as calls of ReadCycleNumbers
+// would, and leaves it at its start again. Null when the file is larger than
+// `maxBytes` or cannot be read to its end; the file is then at its start too.
+std::shared_ptr<const CycleCalls> RecordCycleCalls(CycleFile& f, std::size_t maxBytes);
 
 }  // namespace kravelo

@@ -20,7 +20,8 @@ namespace {
 // Opens the cycle file; a cycle setting left empty is told as such.
 std::shared_ptr<CycleFile> OpenCycle(const Model& m, const std::string& name) {
     const char* setting = name == Cut250(m.cfg.Ttidd) ? "Ttidd" : "Tkarta";
-    return OpenCycleFile(FileSetting(m.cfg, name, setting));
+    const std::string& file = FileSetting(m.cfg, name, setting);
+    return m.svc.OpenCycle ? m.svc.OpenCycle(file) : OpenCycleFile(file);
 }
 
 }  // namespace

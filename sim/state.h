@@ -348,6 +348,9 @@ struct Services {
     // The car's tables and the drive cycle (persist/files.h in the program).
     std::shared_ptr<Car> Tables;
     std::shared_ptr<DriveCycle> Cycle;
+    // Opens a drive cycle file by its name as a setting gives it; empty:
+    // OpenCycleFile (formats/cycle_file.h).
+    std::function<std::shared_ptr<CycleFile>(const std::string& name)> OpenCycle;
     // A picture by file name (ui/picture.h); empty: read from its file every time.
     std::function<Picture(const std::string& path, bool transparent)> Pictures;
 };

@@ -88,8 +88,7 @@ void StartupSequence(Model& m, Frontend& f, const std::string* constants) {
 
     m.disp.MapPicture = Picture{};
     for (auto& p : m.disp.OncomingPicture) p = Picture{};
-    m.disp.MapPicture =
-        LoadPictureFor(m, FileSetting(m.cfg, m.cfg.Mussfil, "Mussfil"), false);
+    m.disp.MapPicture = LoadPictureFor(m, FileSetting(m.cfg, m.cfg.Mussfil, "Mussfil"), false);
     static const char* const kOncoming[4] = {"MOT1.BMP", "MOT2.BMP", "MOT3.BMP", "MOT4.BMP"};
     for (int i = 0; i < 4; ++i) m.disp.OncomingPicture[i] = LoadPictureFor(m, kOncoming[i], true);
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "formats/cp1252.h"
+#include "formats/cycle_file.h"
 #include "formats/errors.h"
 #include "formats/file_read.h"
 #include "formats/numbers.h"
@@ -331,15 +332,63 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, PictureStore& pictures) {
+// The cycle files of one thread's runs: each file is read once, and the
+// runs after read the calls recorded from it (formats/cycle_file.h), as long
+// as the file stays the same (size, modification time, file number). Every
+// run still opens the file, with the same errors as ever.
+class CycleLibrary {
+  public:
+    std::shared_ptr<CycleFile> Open(const std::string& name) {
+        std::shared_ptr<CycleFile> f = OpenCycleFile(name);
+        struct stat now {};
+        if (fstat(fileno(f->file), &now) != 0) return f;
+        for (Entry& e : entries_)
+            if (e.name == name) {
+                if (!Same(e.identity, now)) {
+                    e.calls = RecordCycleCalls(*f, kMaxBytes);
+                    e.identity = now;
+                }
+                if (e.calls) f->Replay(e.calls);
+                return f;
+            }
+        auto calls = RecordCycleCalls(*f, kMaxBytes);
+        entries_.push_back({name, now, calls});
+        if (calls) f->Replay(calls);
+        return f;
+    }
+
+  private:
+    static constexpr std::size_t kMaxBytes = std::size_t{16}
+                                             << 20;  // larger files are read as ever
+    static bool Same(const struct stat& a, const struct stat& b) {
+        return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+               a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino &&
+               a.st_dev == b.st_dev;
+    }
+    struct Entry {
+        std::string name;
+        struct stat identity;
+        std::shared_ptr<const CycleCalls> calls;  // null: read from the file
+    };
+    std::vector<Entry> entries_;
+};
+
+// What one thread keeps from run to run: only what it reads, never a model.
+struct ThreadStores {
+    PictureStore pictures;
+    CycleLibrary cycles;
+};
+
+RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadStores& stores) {
     RunOutcome out;
     const std::string constants = RunConstants(shared.startLines, shared.plan, row);
     auto model = std::make_unique<Model>();
     Model& m = *model;
     m.svc.Notice = [&out](const std::string& text) { out.notices.push_back(text); };
     m.svc.ClockNow = MakeSystemClock();
-    m.svc.Pictures = [&pictures](const std::string& path, bool transparent) {
-        return pictures.Load(path, transparent);
+    m.svc.OpenCycle = [&stores](const std::string& name) { return stores.cycles.Open(name); };
+    m.svc.Pictures = [&stores](const std::string& path, bool transparent) {
+        return stores.pictures.Load(path, transparent);
     };
     m.disp.DecimalSeparator = shared.decimalSeparator;
     m.rec.FlushEveryRow = false;
@@ -643,14 +692,14 @@ int RunSweep(const SweepOptions& o) {
     progress.workers = jobs;
 
     auto worker = [&] {
-        PictureStore pictures;  // the runs of this thread read each picture once
+        ThreadStores stores;  // the runs of this thread read each picture and cycle once
         for (;;) {
             if (stop.load(std::memory_order_relaxed)) break;
             const std::size_t i = next.fetch_add(1);
             if (i >= count) break;
             RunOutcome& out = outcomes[i];
             try {
-                out = RunRow(shared, plan.rows[begin + i], pictures);
+                out = RunRow(shared, plan.rows[begin + i], stores);
             } catch (const std::exception& e) {
                 out = RunOutcome{};
                 out.error = OneLine(e.what());

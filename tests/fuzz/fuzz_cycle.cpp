@@ -8,7 +8,9 @@
 //   of rows stands only there in the file;
 // - blanks in front of the file, enough to carry it across the reader's
 //   64 KiB buffer, change no row;
-// - a bad entry is an IoError naming the file, in UTF-8.
+// - a bad entry is an IoError naming the file, in UTF-8;
+// - a reader on the calls recorded from the file (a sweep's runs) reads on
+//   exactly like the reader on the file.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +129,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<double> positions = Positions(all.rows);
     const std::size_t half = positions.size() / 2;
 
+    // A reader on the calls recorded from the file, as the runs of a sweep
+    // read it.
+    std::shared_ptr<const CycleCalls> recorded;
+    {
+        auto f = OpenCycleFile(file);
+        recorded = RecordCycleCalls(*f, SIZE_MAX);
+        Check(recorded != nullptr, "the calls on a cycle file could not be recorded");
+    }
+    Model replayed = Fresh();
+    replayed.svc.OpenCycle = [recorded](const std::string& name) {
+        auto f = OpenCycleFile(name);
+        f->Replay(recorded);
+        return f;
+    };
+
     Model reader = Fresh();
     Model resynced;
     bool compareResynced = false;
@@ -137,6 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const State anew = Call(fresh, file, p);
         Check(on == anew, "reading on to " + Show(p) + " differs from reading anew: \"" + on.error +
                               "\" / \"" + anew.error + "\"");
+        replayed.sim.StepCount = reader.sim.StepCount;
+        Check(Call(replayed, file, p) == on,
+              "the recorded calls differ from the file at " + Show(p));
         if (compareResynced) {
             resynced.sim.StepCount = reader.sim.StepCount;
             Check(Call(resynced, file, p) == on, "the resynchronised reader differs at " + Show(p));

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -502,6 +505,73 @@ TEST(CycleFileBuffer, NumbersAcrossTheEndOfABuffer) {
         ReadCycleNumbers(*f, got);
         EXPECT_EQ(got, want);
     }
+}
+
+}  // namespace
+}  // namespace kravelo
+
+namespace kravelo {
+namespace {
+
+// What a reader gives, call after call, until the end of the file: each row
+// (columns a bad entry left unwritten keep their old value), each error, and
+// whether the file is at its end; twice, with a rewind between.
+std::vector<std::string> CallsOf(CycleFile& f) {
+    std::vector<std::string> out;
+    for (int pass = 0; pass < 2; ++pass) {
+        f.Rewind();
+        std::array<double, 6> row;
+        row.fill(-1);
+        out.push_back(f.AtEnd() ? "end" : "more");
+        for (int call = 0; call < 10000 && !f.AtEnd(); ++call) {
+            std::string text;
+            try {
+                ReadCycleNumbers(f, row);
+            } catch (const IoError& e) {
+                text = e.what();
+            }
+            char buf[200];
+            std::snprintf(buf, sizeof buf, "%a %a %a %a %a %a", row[0], row[1], row[2], row[3],
+                          row[4], row[5]);
+            out.push_back(text + buf + (f.AtEnd() ? " end" : ""));
+        }
+        ReadCycleNumbers(f, row);  // past the end: zeros
+        out.push_back(row == std::array<double, 6>{} ? "zeros" : "not zeros");
+    }
+    return out;
+}
+
+// A run of a sweep reads its cycle from the calls recorded from the file: the
+// same rows, errors and ends as reading the file, for the fixtures and for
+// files of odd bytes.
+TEST(CycleFileReplay, GivesWhatTheFileGives) {
+    test::TempDir dir;
+    std::vector<std::string> files;
+    for (const auto& e :
+         std::filesystem::directory_iterator(test::SourceDir() / "tests/data/cycle"))
+        files.push_back(e.path().string());
+    std::mt19937 rng(11);
+    static const char kBytes[] = "0123456789 .-+eE\t\r\n\r\nx,\0";
+    const std::string alphabet(kBytes, sizeof kBytes - 1);  // the NUL byte too
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes(std::uniform_int_distribution<std::size_t>(0, 400)(rng), ' ');
+        for (char& c : bytes)
+            c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+        files.push_back(dir.write("odd" + std::to_string(i) + ".cyk", bytes));
+    }
+    files.push_back(dir.write("empty.cyk", ""));
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        auto live = OpenCycleFile(file);
+        auto replayed = OpenCycleFile(file);
+        auto calls = RecordCycleCalls(*replayed, 1 << 20);
+        ASSERT_TRUE(calls);
+        replayed->Replay(calls);
+        EXPECT_EQ(CallsOf(*replayed), CallsOf(*live));
+    }
+    // A file larger than the limit is read as ever.
+    auto big = OpenCycleFile(files.front());
+    EXPECT_FALSE(RecordCycleCalls(*big, 1));
 }
 
 }  // namespace
