@@ -16,9 +16,15 @@ inline std::string NativePath(std::string_view p) {
     return s;
 }
 
-// The characters after the last '\\' (the whole name when it has none).
+// The characters after the last '\\' (the whole name when it has none); a
+// '/' in a name separates nothing. But a name that is absolute on POSIX (it
+// starts with '/') is a native path, as a file dialog gives it: there '/'
+// separates the parts too.
 inline std::string BaseName(const std::string& name) {
-    const std::size_t p = name.rfind('\\');
+    std::size_t p = name.rfind('\\');
+#ifndef _WIN32
+    if (!name.empty() && name[0] == '/') p = name.find_last_of("\\/");
+#endif
     return p == std::string::npos ? name : name.substr(p + 1);
 }
 

@@ -454,6 +454,17 @@ TEST_F(ConstantsFile, ChangedCarFolderSwitchesTheCarWithoutReadingTheFile) {
     for (const auto& [name, value] : after) EXPECT_EQ(value, before.at(name)) << name;
 }
 
+// A map picture chosen in the file dialog is a native path ("/…/MUSSEL.BMP"
+// on POSIX): when a panel applies the settings again it is re-rooted by its
+// file name, as "C:\\…\\MUSSEL.BMP" is, not glued whole behind the car folder.
+TEST_F(ConstantsFile, NativePathFromADialogIsReRootedByItsFileName) {
+    ReadWith({});
+    m.cfg.Mussfil = (dir.path() / "Bilder" / "MUSSEL.BMP").string();
+    m.cfg.ConstantsChanged = 1;
+    ReadConstants(m);
+    EXPECT_EQ(m.cfg.Mussfil, S("Car1\\MUSSEL.BMP"));
+}
+
 // ------------------------------------------------------- the tables' "Const"
 
 TEST_F(ConstantsFile, MinusOneTakesTheVehicleTablesValue) {
@@ -761,8 +772,13 @@ TEST_F(ConstantsFile, WrittenFileReadsBackToTheSameSettings) {
 
 TEST(CarModelName, IsTheLastComponentOfTheCarFolder) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\Cars\\Car1", "Car1"}, {"Car1", "Car1"}, {"C:\\Cars\\", ""}, {"", ""},
-        {"/tmp/x\\Bil 2", "Bil 2"}, {"a/b", "a/b"},
+        {"C:\\Cars\\Car1", "Car1"},
+        {"Car1", "Car1"},
+        {"C:\\Cars\\", ""},
+        {"", ""},
+        {"/tmp/x\\Bil 2", "Bil 2"},
+        {"a/b", "a/b"},
+        {"/home/anna/Bilar/Car1", "Car1"},
     };
     for (const auto& [folder, name] : cases) EXPECT_EQ(CarModelNameOf(folder), name) << folder;
 }

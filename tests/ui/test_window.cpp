@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "formats/cp1252.h"
 #include "tests/support/e2e_support.h"
 #include "tests/support/support.h"
+#include "tests/support/window_support.h"
 #include "ui/window_main.h"
 
 namespace kravelo {
@@ -31,26 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers the window's dialogs from a list and keeps what it was asked.
-class ScriptedDialogs final : public Dialogs {
-  public:
-    std::deque<std::optional<std::string>> answers;
-    std::vector<FileDialogRequest> asked;
-    std::vector<std::pair<MessageKind, std::string>> messages;
-    std::function<void()> whileMessageOpen;
-
-    std::optional<std::string> AskFile(const FileDialogRequest& request) override {
-        asked.push_back(request);
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    void ShowMessage(MessageKind kind, const std::string& text) override {
-        messages.emplace_back(kind, text);
-        if (whileMessageOpen) whileMessageOpen();
-    }
-};
+using test::ScriptedDialogs;
 
 class WindowTest : public ::testing::Test {
   protected:

@@ -1,0 +1,36 @@
+// Helpers for the tests of the main window on the offscreen platform.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/dialogs.h"
+
+namespace kravelo::test {
+
+// Answers the window's dialogs from a list and keeps what it was asked.
+class ScriptedDialogs final : public Dialogs {
+  public:
+    std::deque<std::optional<std::string>> answers;
+    std::vector<FileDialogRequest> asked;
+    std::vector<std::pair<MessageKind, std::string>> messages;
+    std::function<void()> whileMessageOpen;
+
+    std::optional<std::string> AskFile(const FileDialogRequest& request) override {
+        asked.push_back(request);
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void ShowMessage(MessageKind kind, const std::string& text) override {
+        messages.emplace_back(kind, text);
+        if (whileMessageOpen) whileMessageOpen();
+    }
+};
+
+}  // namespace kravelo::test
