@@ -2,6 +2,7 @@
 // the settings, and how it is read back when the panel is applied.
 #include "ui/panels.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "formats/cp1252.h"
@@ -249,6 +250,20 @@ std::string PanelNumberText(double v, int decimals, char separator) {
     return text;
 }
 
+// The time step in the modes panel: the shortest text that reads back as
+// the same number, with the locale's separator. Rounded to whole seconds, as
+// the panels' other numbers are to their places, every usual step (0.04 s,
+// 0.5 s) would show as 0 or 1, and applying the panel unchanged would put
+// that in its place.
+std::string TimeStepText(double dt, char separator) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, dt).ptr;
+    std::string text(buffer, end);
+    for (char& c : text)
+        if (c == '.') c = separator;
+    return text;
+}
+
 std::vector<std::string> PanelValueLines(const Model& m, Panel p) {
     const Settings& c = m.cfg;
     const SimState& s = m.sim;
@@ -298,7 +313,7 @@ std::vector<std::string> PanelValueLines(const Model& m, Panel p) {
                     EditableLine(),
                     LetterLine(Code(s.DriveMode)),
                     LetterLine(Code(s.TimeMode)),
-                    number(s.Dt, 0),
+                    TimeStepText(s.Dt, sep),
                     s.GearMode == kGearAutomatic ? "A" : "M"};
         case Panel::CarFolder:
             break;

@@ -156,7 +156,8 @@ TEST(PanelFill, ValueLinesOfEachPanel) {
         {Panel::Program,
          ',',
          {" ", editable, "100000", "1000000", "K", " ", "01", " ", " ", " ", " ", "j", "N"}},
-        {Panel::Modes, '.', {" ", editable, "M", " ", "0", "A"}},
+        {Panel::Modes, '.', {" ", editable, "M", " ", "0.04", "A"}},
+        {Panel::Modes, ',', {" ", editable, "M", " ", "0,04", "A"}},
         {Panel::CarFolder, ',', {"C:\\S\\Bil"}},
     };
     for (const auto& c : cases) {
@@ -224,7 +225,7 @@ TEST_F(PanelTest, EditingAClosedBoxDoesNothingAndShortBoxesGrow) {
     OpenPanel(m_, Panel::Modes);
     EditPanelLine(m_, Panel::Modes, 8, "x");
     EXPECT_EQ(m_.win.ModesPanel.Values,
-              Lines({" ", W("Denna ruta kan du ändra i."), " ", " ", "0", "A", "", "", "x"}));
+              Lines({" ", W("Denna ruta kan du ändra i."), " ", " ", "0.04", "A", "", "", "x"}));
     CutPanelLines(m_, Panel::Modes, 4);
     EXPECT_EQ(m_.win.ModesPanel.Values.size(), 4u);
     CutPanelLines(m_, Panel::Modes, 10);  // nothing there to cut
@@ -387,11 +388,15 @@ TEST_F(PanelTest, ModesPanelSetsModesDtAndGearsWithoutReadingAnyFile) {
         EXPECT_EQ(m_.sim.Dt, c.Dt) << c.dt;
         EXPECT_EQ(m_.sim.GearMode, c.gearMode) << c.gear;
     }
-    // Applied unchanged: a Dt of 0.04 shows as 0 and becomes 0.
-    m_.sim.Dt = 0.04;
-    OpenPanel(m_, Panel::Modes);
-    ApplyPanel(m_, f_, Panel::Modes);
-    EXPECT_EQ(m_.sim.Dt, 0);
+    // Applied unchanged, in either separator, every time step stays as it was.
+    for (char separator : {'.', ','})
+        for (double dt : {0.04, 0.5, 1.0, 0.001, 1.0 / 3, 25.0}) {
+            m_.disp.DecimalSeparator = separator;
+            m_.sim.Dt = dt;
+            OpenPanel(m_, Panel::Modes);
+            ASSERT_TRUE(ApplyPanel(m_, f_, Panel::Modes));
+            EXPECT_EQ(m_.sim.Dt, dt) << separator;
+        }
 }
 
 TEST_F(PanelTest, ProgramPanelReadsNothingBack) {
