@@ -161,12 +161,14 @@ bool RunFrame(Model& m, Frontend& f) {
 
     UpdateInstruments(m);
     if (f.canvas) PaintInstruments(m, *f.canvas);
-    const RoadScene scene = UpdateRoadView(m);
-    const RoadSamples samples =
-        f.canvas ? PaintRoadView(m, scene, *f.canvas) : DecideCollision(m, scene, *f.collision);
-    for (uint32_t rgb : samples.rgb) {
-        if (rgb == kGreen) ShowMessage(m, "Dikeskörning");
-        if (rgb == kBlue) ShowMessage(m, "Krock");
+    if (f.roadView || f.canvas) {
+        const RoadScene scene = UpdateRoadView(m);
+        const RoadSamples samples =
+            f.canvas ? PaintRoadView(m, scene, *f.canvas) : DecideCollision(m, scene, *f.collision);
+        for (uint32_t rgb : samples.rgb) {
+            if (rgb == kGreen) ShowMessage(m, "Dikeskörning");
+            if (rgb == kBlue) ShowMessage(m, "Krock");
+        }
     }
 
     // The key has been consumed (the declutch command stays until another key).

@@ -23,6 +23,12 @@ struct Frontend {
     Canvas* canvas = nullptr;
     CollisionCachePtr collision = MakeCollisionCache();
     RunHistory* history = nullptr;
+    // False where nobody looks at the road view (a sweep's runs): the frame
+    // then leaves out the road view and its collision check. They change
+    // only what is shown (the message field among it) and the roadside
+    // marks, which only they and the snapshot read back; no figure of the
+    // step or of the summary.
+    bool roadView = true;
 };
 
 // The start-up sequence of the main window ("preword.txt", "ljud.tab",

@@ -394,6 +394,7 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
     m.rec.FlushEveryRow = false;
     m.rec.FilesWanted = !shared.keepResults.empty();
     Frontend f;
+    f.roadView = false;  // no one sees it, and no figure depends on it
     RunHistory history(false);
     f.history = &history;
     SweepHooks hooks(shared, row);

@@ -25,16 +25,20 @@ struct Column {
     int line;
 };
 const Column kColumns[] = {{"VehicleMass", 18}, {"AirDragArea", 27}, {"Ttidd", 1},
-                           {"CycleType", 37},   {"TimeMode", 56},    {"Dt", 57}};
+                           {"CycleType", 37},   {"TimeMode", 56},    {"Dt", 57},
+                           {"RoadCurvesOn", 43}};
 
-// Four runs: the sample's road, the NEDC in steps of 1 s and of the cycle's
-// own length, a heavier car with more drag.
+// Five runs: the sample's road, with its curves too (where the car leaves
+// the road: the road view, which a sweep leaves out, shows "Dikeskörning"),
+// the NEDC in steps of 1 s and of the cycle's own length, a heavier car with
+// more drag.
 const char* const kPlan =
-    "run,VehicleMass,AirDragArea,Ttidd,CycleType,TimeMode,Dt\r\n"
-    "road,1250,0.65,NEDC.CYK,K,,0.04\r\n"
-    "nedc1,1100,0.6,NEDC.CYK,T,D,1\r\n"
-    "nedc,1250,0.65,NEDC.CYK,T,,0.04\r\n"
-    "\"heavy, draggy\",1600,0.9,NEDC.CYK,T,D,0.5\r\n";
+    "run,VehicleMass,AirDragArea,Ttidd,CycleType,TimeMode,Dt,RoadCurvesOn\r\n"
+    "road,1250,0.65,NEDC.CYK,K,,0.04,N\r\n"
+    "curves,1250,0.65,NEDC.CYK,K,,0.04,J\r\n"
+    "nedc1,1100,0.6,NEDC.CYK,T,D,1,N\r\n"
+    "nedc,1250,0.65,NEDC.CYK,T,,0.04,N\r\n"
+    "\"heavy, draggy\",1600,0.9,NEDC.CYK,T,D,0.5,N\r\n";
 
 class Sweep : public ::testing::Test {
   protected:
@@ -72,10 +76,10 @@ TEST_F(Sweep, EveryRowIsTheSummaryOfTheSameRunAlone) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Trace sweep = ReadTrace(out);
-    ASSERT_EQ(sweep.rows.size(), 4u);
+    ASSERT_EQ(sweep.rows.size(), 5u);
     EXPECT_EQ(sweep.columns.front(), "run");
     EXPECT_EQ(sweep.columns.back(), "error");
-    EXPECT_EQ(sweep.At(3, "run"), "heavy, draggy");
+    EXPECT_EQ(sweep.At(4, "run"), "heavy, draggy");
 
     const Trace plan = ReadTrace(tmp.file("plan.csv"));
     for (std::size_t row = 0; row < plan.rows.size(); ++row) {
@@ -83,9 +87,18 @@ TEST_F(Sweep, EveryRowIsTheSummaryOfTheSameRunAlone) {
         const fs::path alone = CopySample(tmp, "alone" + std::to_string(row));
         for (const Column& c : kColumns) SetLine(alone / "CONS.VAL", c.line, plan.At(row, c.name));
         const std::string report = (tmp.path() / ("report" + std::to_string(row))).string();
-        const RunResult a =
-            RunKravelo({"--headless", "--dir", alone.string(), "--report", report, "--quiet"}, tmp);
+        const std::string trace = report + ".csv";
+        const RunResult a = RunKravelo({"--headless", "--dir", alone.string(), "--report", report,
+                                        "--trace", trace, "--quiet"},
+                                       tmp);
         ASSERT_EQ(a.status, 0) << a.err;
+        if (plan.rows[row][0] == "curves") {
+            const Trace t = ReadTrace(trace);
+            std::size_t offRoad = 0;
+            for (std::size_t i = 0; i < t.rows.size(); ++i)
+                offRoad += t.At(i, "Message") == "Dikesk\xc3\xb6rning";
+            EXPECT_GT(offRoad, 0u) << "the curves row should leave the road";
+        }
         const Trace summary = ReadTrace(report + "/summary.csv");
         ASSERT_EQ(summary.rows.size(), 1u);
         for (const Column& c : kColumns) EXPECT_EQ(sweep.At(row, c.name), plan.At(row, c.name));
@@ -94,8 +107,8 @@ TEST_F(Sweep, EveryRowIsTheSummaryOfTheSameRunAlone) {
         EXPECT_EQ(sweep.At(row, "error"), "");
     }
     // The runs differ: the NEDC in two step lengths, a heavier car.
-    EXPECT_NE(sweep.At(1, "steps"), sweep.At(2, "steps"));
-    EXPECT_GT(sweep.Real(3, "fuel_l"), sweep.Real(2, "fuel_l"));
+    EXPECT_NE(sweep.At(2, "steps"), sweep.At(3, "steps"));
+    EXPECT_GT(sweep.Real(4, "fuel_l"), sweep.Real(3, "fuel_l"));
     // The sweep leaves no result files in the start folder.
     EXPECT_FALSE(fs::exists(dir / "RESULTAT.TXT"));
     EXPECT_FALSE(fs::exists(dir / "RESULTATP.TXT"));
