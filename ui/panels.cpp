@@ -250,14 +250,16 @@ std::string PanelNumberText(double v, int decimals, char separator) {
     return text;
 }
 
-// The time step in the modes panel: the shortest text that reads back as
-// the same number, with the locale's separator. Rounded to whole seconds, as
+// The time step in the modes panel: the shortest fixed-point text (never
+// exponent form) that reads back as the same number, with the locale's
+// separator. Rounded to whole seconds, as
 // the panels' other numbers are to their places, every usual step (0.04 s,
 // 0.5 s) would show as 0 or 1, and applying the panel unchanged would put
 // that in its place.
 std::string TimeStepText(double dt, char separator) {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, dt).ptr;
+    char buffer[400];  // the longest: the largest double, 309 digits
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, dt, std::chars_format::fixed).ptr;
     std::string text(buffer, end);
     for (char& c : text)
         if (c == '.') c = separator;

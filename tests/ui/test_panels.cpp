@@ -390,10 +390,12 @@ TEST_F(PanelTest, ModesPanelSetsModesDtAndGearsWithoutReadingAnyFile) {
     }
     // Applied unchanged, in either separator, every time step stays as it was.
     for (char separator : {'.', ','})
-        for (double dt : {0.04, 0.5, 1.0, 0.001, 1.0 / 3, 25.0}) {
+        for (double dt : {0.04, 0.5, 1.0, 0.00001, 1.0 / 3, 25.0}) {
             m_.disp.DecimalSeparator = separator;
             m_.sim.Dt = dt;
             OpenPanel(m_, Panel::Modes);
+            ASSERT_GT(m_.win.ModesPanel.Values.size(), 4u);
+            EXPECT_EQ(m_.win.ModesPanel.Values[4].find_first_of("eE"), std::string::npos);
             ASSERT_TRUE(ApplyPanel(m_, f_, Panel::Modes));
             EXPECT_EQ(m_.sim.Dt, dt) << separator;
         }
