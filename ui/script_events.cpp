@@ -1,5 +1,6 @@
 #include "ui/script_events.h"
 
+#include "formats/cp1252.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 
@@ -46,8 +47,9 @@ class Words {
     std::size_t i_ = 0;
 };
 
+// A name from the script as a message shows it: in UTF-8, odd bytes escaped.
 std::string Quoted(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
+    return "\"" + DisplayBytes(name) + "\"";
 }
 
 }  // namespace

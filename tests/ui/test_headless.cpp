@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/support/e2e_support.h"
+#include "tests/support/soak_support.h"
 #include "ui/headless.h"
 
 namespace kravelo {
@@ -127,6 +128,17 @@ TEST(Script, RefusesUnknownComponentsAndBadWindowEvents) {
         std::string err;
         EXPECT_FALSE(ParseScript(std::string("0 key 8\n\n") + line + "\n", ev, err)) << line;
         EXPECT_NE(err.find("rad 3"), std::string::npos) << err;
+    }
+    // A name that is no UTF-8 is shown in UTF-8 (read as Windows-1252)
+    // wherever the message quotes it.
+    for (const char* line : {"1 menu k\xff\xfe", "1 click k\xff\xfe", "1 panel-line k\xff\xfe 1 x",
+                             "1 dump k\xff\xfe x.txt"}) {
+        std::vector<ScriptEvent> ev;
+        std::string err;
+        EXPECT_FALSE(ParseScript(std::string(line) + "\n", ev, err)) << line;
+        EXPECT_TRUE(test::IsUtf8(err)) << err;
+        EXPECT_NE(err.find("\"k\xc3\xbf\xc3\xbe\""), std::string::npos)
+            << err;  // Windows-1252 "kÿþ"
     }
 }
 
