@@ -55,5 +55,18 @@ void BM_SimulationStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulationStep)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// The check that no output of the step is an infinity or NaN, which the
+// frame runs after every step.
+void BM_FiniteCheck(benchmark::State& state) {
+    Model m;
+    LoadSampleCar(m);
+    for (int i = 0; i < 40; ++i) Frame(m);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(m.sim);
+        benchmark::DoNotOptimize(FirstNonFinite(m.sim));
+    }
+}
+BENCHMARK(BM_FiniteCheck)->Repetitions(9)->ReportAggregatesOnly(true);
+
 }  // namespace
 }  // namespace kravelo
