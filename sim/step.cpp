@@ -3,6 +3,8 @@
 #include "sim/step.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -34,57 +36,76 @@ struct Output {
     const char* name;
     double SimState::*value;
 };
-#define KR_OUT(name)           \
-    Output {                   \
-#name, &SimState::name \
-    }
-constexpr Output kOutputs[] = {
-    KR_OUT(SimTime),
-    KR_OUT(CycleTime),
-    KR_OUT(Dt),
-    KR_OUT(TotalDistance),
-    KR_OUT(MapDistance),
-    KR_OUT(Altitude),
-    KR_OUT(Speed),
-    KR_OUT(PrevSpeed),
-    KR_OUT(TargetSpeed),
-    KR_OUT(CycleSpeedDemand),
-    KR_OUT(CycleSlope),
-    KR_OUT(CycleDt),
-    KR_OUT(Slope),
-    KR_OUT(RatioInGear),
-    KR_OUT(EngineRpm),
-    KR_OUT(EngineTorque),
-    KR_OUT(EnginePower),
-    KR_OUT(EngineCurrent),
-    KR_OUT(FullLoadTorque),
-    KR_OUT(EngineEfficiency),
-    KR_OUT(FuelFlow),
-    KR_OUT(FuelLeft),
-    KR_OUT(CoTotal),
-    KR_OUT(NoxTotal),
-    KR_OUT(HcTotal),
-    KR_OUT(WheelPower),
-    KR_OUT(DemandCurrent),
-    KR_OUT(BrakeForce),
-    KR_OUT(ResistanceForce),
-    KR_OUT(RoadHeading),
-    KR_OUT(GearStageRpm),
-};
+// The step's outputs, each a double of SimState.
+#define KR_OUTPUTS(X)   \
+    X(SimTime)          \
+    X(CycleTime)        \
+    X(Dt)               \
+    X(TotalDistance)    \
+    X(MapDistance)      \
+    X(Altitude)         \
+    X(Speed)            \
+    X(PrevSpeed)        \
+    X(TargetSpeed)      \
+    X(CycleSpeedDemand) \
+    X(CycleSlope)       \
+    X(CycleDt)          \
+    X(Slope)            \
+    X(RatioInGear)      \
+    X(EngineRpm)        \
+    X(EngineTorque)     \
+    X(EnginePower)      \
+    X(EngineCurrent)    \
+    X(FullLoadTorque)   \
+    X(EngineEfficiency) \
+    X(FuelFlow)         \
+    X(FuelLeft)         \
+    X(CoTotal)          \
+    X(NoxTotal)         \
+    X(HcTotal)          \
+    X(WheelPower)       \
+    X(DemandCurrent)    \
+    X(BrakeForce)       \
+    X(ResistanceForce)  \
+    X(RoadHeading)      \
+    X(GearStageRpm)
+#define KR_OUT(name) Output{#name, &SimState::name},
+constexpr Output kOutputs[] = {KR_OUTPUTS(KR_OUT)};
 #undef KR_OUT
+
+// A double is an infinity or NaN when its exponent bits are all ones; adding
+// one to the exponent field then carries into the sign bit, and nowhere else.
+// Two doubles at a time, in one 128-bit register.
+using Bits2 = uint64_t __attribute__((vector_size(16)));
+inline Bits2 NonFiniteCarry(double a, double b) {
+    const double pair[2] = {a, b};
+    Bits2 bits;
+    std::memcpy(&bits, pair, sizeof bits);
+    const Bits2 exponent = {0x7FF0000000000000u, 0x7FF0000000000000u};
+    const Bits2 one = {0x0010000000000000u, 0x0010000000000000u};
+    return (bits & exponent) + one;
+}
 
 }  // namespace
 
 const char* FirstNonFinite(const SimState& s) {
-    // Four sums side by side: the check costs a few nanoseconds a step.
-    double sum[4] = {0, 0, 0, 0};
-    constexpr std::size_t n = std::size(kOutputs);
-    for (std::size_t i = 0; i < n; ++i) sum[i % 4] += s.*kOutputs[i].value * 0.0;
-    if ((sum[0] + sum[1]) + (sum[2] + sum[3]) == 0.0) return nullptr;
+    // One flat expression of integer operations on the outputs' bits, which
+    // the compiler evaluates side by side: a few nanoseconds a step. Only a
+    // step that fails looks for the name.
+    const double v[] = {
+#define KR_VALUE(name) s.name,
+        KR_OUTPUTS(KR_VALUE)
+#undef KR_VALUE
+            0.0};  // an even count
+    constexpr std::size_t n = std::size(v) & ~std::size_t{1};
+    Bits2 carry = {0, 0};
+    for (std::size_t i = 0; i < n; i += 2) carry |= NonFiniteCarry(v[i], v[i + 1]);
+    if (((carry[0] | carry[1]) >> 63) == 0) return nullptr;
     for (const Output& o : kOutputs)
         if (!std::isfinite(s.*o.value)) return o.name;
     return nullptr;
 }
+#undef KR_OUTPUTS
 
 std::string ValueSources(const Model& m) {
     const Settings& c = m.cfg;

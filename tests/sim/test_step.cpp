@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,45 @@ TEST(Div, ZeroDivisorGivesZeroAndOneNoticeARun) {
     Model quiet;  // no one to tell
     EXPECT_EQ(Div(quiet, 1, 0, "Dt"), 0);
     EXPECT_TRUE(quiet.sim.ZeroDivisorNoticed);
+}
+
+}  // namespace
+}  // namespace kravelo
+
+namespace kravelo {
+namespace {
+
+// The check after every step: any infinity or NaN among the outputs is found
+// and named, whichever output and whichever kind; no finite value is, the
+// largest, the smallest and −0 included.
+TEST(FiniteCheck, FindsEveryNonFiniteOutputAndNoFiniteOne) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Field {
+        double SimState::*value;
+        const char* name;
+    };
+    const Field fields[] = {{&SimState::SimTime, "SimTime"},
+                            {&SimState::Speed, "Speed"},
+                            {&SimState::EngineEfficiency, "EngineEfficiency"},
+                            {&SimState::HcTotal, "HcTotal"},
+                            {&SimState::GearStageRpm, "GearStageRpm"}};
+    SimState s{};
+    EXPECT_EQ(FirstNonFinite(s), nullptr);
+    for (const Field& f : fields)
+        for (double v : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                         4.9e-324, -0.0, 1e308}) {
+            s.*f.value = v;
+            EXPECT_EQ(FirstNonFinite(s), nullptr) << f.name << " " << v;
+        }
+    for (const Field& f : fields)
+        for (double v : {inf, -inf, nan, -nan}) {
+            SimState t{};
+            t.*f.value = v;
+            const char* found = FirstNonFinite(t);
+            ASSERT_NE(found, nullptr) << f.name << " " << v;
+            EXPECT_STREQ(found, f.name);
+        }
 }
 
 }  // namespace
