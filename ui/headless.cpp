@@ -24,6 +24,7 @@
 #include "persist/cycle_reader.h"
 #include "persist/results.h"
 #include "sim/step.h"
+#include "ui/args.h"
 #include "ui/drive.h"
 #include "ui/locale.h"
 #include "ui/qt_module.h"
@@ -46,13 +47,6 @@ std::string Trim(const std::string& s) {
     if (b == std::string::npos) return "";
     auto e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
-}
-
-std::string Absolute(const std::string& p) {
-    if (p.empty()) return p;
-    std::error_code ec;
-    auto a = std::filesystem::absolute(p, ec);
-    return ec ? p : a.string();
 }
 
 // What the run did since START: the figures of the summary line.
@@ -226,42 +220,28 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
 
 bool ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o,
                        std::string& error) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " väntar ett värde";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--headless") continue;
-        if (a == "--quiet") {
+    OptionReader r(args, error);
+    while (const std::string* a = r.Next()) {
+        if (*a == "--headless") continue;
+        bool ok = true;
+        if (*a == "--quiet") {
             o.quiet = true;
-        } else if (a == "--dir") {
-            if (!value(o.dir)) return false;
-        } else if (a == "--script") {
-            if (!value(o.script)) return false;
-        } else if (a == "--trace") {
-            if (!value(o.trace)) return false;
-        } else if (a == "--canvas-out") {
-            if (!value(o.canvasOut)) return false;
-        } else if (a == "--report") {
-            if (!value(o.report)) return false;
-        } else if (a == "--max-frames") {
-            if (!value(v)) return false;
-            int64_t n;
-            if (!ParseInteger(v, n) || n < 0) {
-                error = "--max-frames väntar ett heltal >= 0";
-                return false;
-            }
-            o.maxFrames = n;
+        } else if (*a == "--dir") {
+            ok = r.Value(o.dir);
+        } else if (*a == "--script") {
+            ok = r.Value(o.script);
+        } else if (*a == "--trace") {
+            ok = r.Value(o.trace);
+        } else if (*a == "--canvas-out") {
+            ok = r.Value(o.canvasOut);
+        } else if (*a == "--report") {
+            ok = r.Value(o.report);
+        } else if (*a == "--max-frames") {
+            ok = r.Count(o.maxFrames, 0, INT64_MAX, "ett heltal >= 0");
         } else {
-            error = "okänt argument: " + a;
-            return false;
+            ok = r.Unknown();
         }
+        if (!ok) return false;
     }
     return true;
 }
@@ -279,10 +259,10 @@ int RunHeadless(const HeadlessOptions& opt) {
 
     // Names given on the command line are taken from where the program was
     // started; the run itself takes place in its start folder.
-    const std::string script = Absolute(opt.script);
-    const std::string trace = Absolute(opt.trace);
-    const std::string canvasOut = Absolute(opt.canvasOut);
-    const std::string report = Absolute(opt.report);
+    const std::string script = AbsoluteName(opt.script);
+    const std::string trace = AbsoluteName(opt.trace);
+    const std::string canvasOut = AbsoluteName(opt.canvasOut);
+    const std::string report = AbsoluteName(opt.report);
 
     std::vector<ScriptEvent> events;
     if (!script.empty()) {

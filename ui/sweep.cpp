@@ -28,6 +28,7 @@
 #include "formats/numbers.h"
 #include "persist/constants.h"
 #include "sim/step.h"
+#include "ui/args.h"
 #include "ui/drive.h"
 #include "ui/locale.h"
 #include "ui/picture.h"
@@ -38,13 +39,6 @@ namespace kravelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Absolute(const std::string& p) {
-    if (p.empty()) return p;
-    std::error_code ec;
-    auto a = fs::absolute(p, ec);
-    return ec ? p : a.string();
-}
 
 bool SameLetters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -454,59 +448,41 @@ void ShowProgress(const Progress& p, int64_t total, double seconds, bool last) {
 // -------------------------------------------------------------- arguments
 
 bool ParseSweepArgs(const std::vector<std::string>& args, SweepOptions& o, std::string& error) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " väntar ett värde";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--sweep") {
-            if (!value(o.plan)) return false;
-        } else if (a == "--dir") {
-            if (!value(o.dir)) return false;
-        } else if (a == "--out") {
-            if (!value(o.out)) return false;
-        } else if (a == "--keep-results") {
-            if (!value(o.keepResults)) return false;
-        } else if (a == "--jobs") {
-            if (!value(v)) return false;
-            int64_t n;
-            if (!ParseInteger(v, n) || n < 1 || n > 1024) {
-                error = "--jobs väntar ett heltal från 1 till 1024";
-                return false;
-            }
+    OptionReader r(args, error);
+    while (const std::string* a = r.Next()) {
+        bool ok = true;
+        if (*a == "--sweep") {
+            ok = r.Value(o.plan);
+        } else if (*a == "--dir") {
+            ok = r.Value(o.dir);
+        } else if (*a == "--out") {
+            ok = r.Value(o.out);
+        } else if (*a == "--keep-results") {
+            ok = r.Value(o.keepResults);
+        } else if (*a == "--jobs") {
+            int64_t n = 0;
+            ok = r.Count(n, 1, 1024, "ett heltal från 1 till 1024");
             o.jobs = static_cast<int>(n);
-        } else if (a == "--rows") {
-            if (!value(v)) return false;
+        } else if (*a == "--rows") {
+            std::string v;
+            if (!r.Value(v)) return false;
             const std::size_t dash = v.find('-');
-            int64_t first, last;
-            const bool ok = dash == std::string::npos
-                                ? ParseInteger(v, first) && (last = first, true)
-                                : ParseInteger(v.substr(0, dash), first) &&
-                                      ParseInteger(v.substr(dash + 1), last);
+            int64_t first = 0, last = 0;
+            ok = dash == std::string::npos ? ParseInteger(v, first) && (last = first, true)
+                                           : ParseInteger(v.substr(0, dash), first) &&
+                                                 ParseInteger(v.substr(dash + 1), last);
             if (!ok || first < 1 || last < first) {
                 error = "--rows väntar A-B, två radnummer från 1 med A <= B";
                 return false;
             }
             o.firstRow = first;
             o.lastRow = last;
-        } else if (a == "--max-frames") {
-            if (!value(v)) return false;
-            int64_t n;
-            if (!ParseInteger(v, n) || n < 0) {
-                error = "--max-frames väntar ett heltal >= 0";
-                return false;
-            }
-            o.maxFrames = n;
+        } else if (*a == "--max-frames") {
+            ok = r.Count(o.maxFrames, 0, INT64_MAX, "ett heltal >= 0");
         } else {
-            error = "okänt argument: " + a;
-            return false;
+            ok = r.Unknown();
         }
+        if (!ok) return false;
     }
     if (o.plan.empty()) {
         error = "--sweep väntar en plan (CSV)";
@@ -629,9 +605,9 @@ std::string RunConstants(const std::vector<std::string>& startLines, const Sweep
 
 int RunSweep(const SweepOptions& o) {
     // Names on the command line are taken from where the program was started.
-    const std::string planPath = Absolute(o.plan);
-    const std::string outPath = Absolute(o.out);
-    const std::string keepResults = Absolute(o.keepResults);
+    const std::string planPath = AbsoluteName(o.plan);
+    const std::string outPath = AbsoluteName(o.out);
+    const std::string keepResults = AbsoluteName(o.keepResults);
 
     SweepPlan plan;
     {

@@ -1,8 +1,10 @@
 // Helpers for the tests of the main window on the offscreen platform.
 #pragma once
 
+#include <QApplication>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +13,16 @@
 #include "ui/dialogs.h"
 
 namespace kravelo::test {
+
+// The application the window tests need, made once for the test program:
+// the one made here, or null when one is there already.
+inline std::unique_ptr<QApplication> MakeApplication() {
+    static int argc = 1;
+    static char arg0[] = "test";
+    static char* argv[] = {arg0, nullptr};
+    if (QApplication::instance()) return nullptr;
+    return std::make_unique<QApplication>(argc, argv);
+}
 
 // Answers the window's dialogs from a list and keeps what it was asked.
 class ScriptedDialogs final : public Dialogs {

@@ -36,10 +36,7 @@ using test::ScriptedDialogs;
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
+        app_ = test::MakeApplication();
         dir_ = test::CopySample(tmp_);
         old_ = fs::current_path();
         fs::current_path(dir_);

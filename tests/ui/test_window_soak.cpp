@@ -87,10 +87,7 @@ struct SoakCounts {
 class WindowSoak : public ::testing::Test {
   protected:
     void SetUp() override {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
+        app_ = test::MakeApplication();
         dir_ = CopySample(tmp_);
         SetLine(dir_ / "CONS.VAL", 56, "D");  // fixed time step
         WriteFileBytes((dir_ / "preword.txt").string(), "V\xe4lkommen till soaken\r\n");

@@ -1,0 +1,71 @@
+// The command lines of the headless mode and of sweeps: options, their
+// values, and file names taken from where the program was started.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/numbers.h"
+
+namespace kravelo {
+
+// A name from the command line made absolute, so that it names the same file
+// once the program has moved into its start folder; empty stays empty.
+inline std::string AbsoluteName(const std::string& name) {
+    if (name.empty()) return name;
+    std::error_code ec;
+    const auto a = std::filesystem::absolute(name, ec);
+    return ec ? name : a.string();
+}
+
+// Walks a command line option by option; a failed step leaves its message in
+// `error`.
+class OptionReader {
+  public:
+    OptionReader(const std::vector<std::string>& args, std::string& error)
+        : args_(args), error_(error) {}
+
+    // The next option, or null after the last.
+    const std::string* Next() {
+        if (i_ >= args_.size()) return nullptr;
+        option_ = i_;
+        return &args_[i_++];
+    }
+    // The argument after the option just taken, as its value.
+    bool Value(std::string& out) {
+        if (i_ >= args_.size()) {
+            error_ = Option() + " väntar ett värde";
+            return false;
+        }
+        out = args_[i_++];
+        return true;
+    }
+    // That value as a whole number from `min` to `max`; `expected` says what
+    // the option wants when it is not.
+    bool Count(int64_t& out, int64_t min, int64_t max, const std::string& expected) {
+        std::string text;
+        if (!Value(text)) return false;
+        int64_t n = 0;
+        if (!ParseInteger(text, n) || n < min || n > max) {
+            error_ = Option() + " väntar " + expected;
+            return false;
+        }
+        out = n;
+        return true;
+    }
+    bool Unknown() {
+        error_ = "okänt argument: " + Option();
+        return false;
+    }
+
+  private:
+    const std::string& Option() const { return args_[option_]; }
+    const std::vector<std::string>& args_;
+    std::string& error_;
+    std::size_t i_ = 0;       // the next argument
+    std::size_t option_ = 0;  // the option taken last
+};
+
+}  // namespace kravelo
