@@ -346,14 +346,16 @@ class CycleLibrary {
                 return f;
             }
         auto calls = RecordCycleCalls(*f, kMaxBytes);
+        if (entries_.size() >= kMaxFiles) entries_.erase(entries_.begin());  // the oldest
         entries_.push_back({name, now, calls});
         if (calls) f->Replay(calls);
         return f;
     }
 
   private:
-    static constexpr std::size_t kMaxBytes = std::size_t{16}
-                                             << 20;  // larger files are read as ever
+    // Larger files are read as ever; a plan of more files keeps the latest.
+    static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+    static constexpr std::size_t kMaxFiles = 8;
     static bool Same(const struct stat& a, const struct stat& b) {
         return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
                a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino &&
