@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "persist/constants.h"
+#include "persist/files.h"
 #include "sim/defaults.h"
 #include "sim/step.h"
 #include "ui/report.h"
@@ -20,6 +21,7 @@ namespace {
 // written to its folder while result rows are off.
 void LoadSampleCar(Model& m) {
     m = Model{};
+    AttachFiles(m);  // the car of the sample's table files
     m.svc.ClockNow = MakeSystemClock();
     m.cfg.StartFolder = std::string(KRAVELO_SOURCE_DIR) + "/sample";
     InitDefaults(m);
