@@ -27,6 +27,7 @@
 #include "ui/args.h"
 #include "ui/drive.h"
 #include "ui/locale.h"
+#include "ui/picture.h"
 #include "ui/qt_module.h"
 #include "ui/report.h"
 #include "ui/runcontrol.h"
@@ -306,6 +307,12 @@ int RunHeadless(const HeadlessOptions& opt) {
     m.svc.Notice = [](const std::string& text) { std::cerr << text << "\n"; };
     m.rec.FlushEveryRow = false;
     m.svc.ClockNow = MakeSystemClock();
+    // A picture is decoded again only when its file changed: the map, read
+    // at start-up and at every static dashboard, is decoded once.
+    PictureStore pictures;
+    m.svc.Pictures = [&pictures](const std::string& path, bool transparent) {
+        return pictures.Load(path, transparent);
+    };
     m.disp.DecimalSeparator = LocaleDecimalSeparator();
     Frontend f;
     if (session) f.canvas = &session->canvas();
