@@ -77,14 +77,37 @@ constexpr Output kOutputs[] = {KR_OUTPUTS(KR_OUT)};
 // one to the exponent field then carries into the sign bit, and nowhere else.
 // Two doubles at a time, in one 128-bit register.
 using Bits2 = uint64_t __attribute__((vector_size(16)));
+inline uint64_t BitsOf(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
 inline Bits2 NonFiniteCarry(double a, double b) {
-    const double pair[2] = {a, b};
-    Bits2 bits;
-    std::memcpy(&bits, pair, sizeof bits);
+    const Bits2 bits = {BitsOf(a), BitsOf(b)};
     const Bits2 exponent = {0x7FF0000000000000u, 0x7FF0000000000000u};
     const Bits2 one = {0x0010000000000000u, 0x0010000000000000u};
     return (bits & exponent) + one;
 }
+
+// The outputs two by two, for the check: most pairs lie side by side in
+// SimState and load as one (only speed depends on it, never the result).
+#define KR_OUTPUT_PAIRS(X)              \
+    X(SimTime, CycleTime)               \
+    X(TotalDistance, MapDistance)       \
+    X(Altitude, Speed)                  \
+    X(PrevSpeed, TargetSpeed)           \
+    X(CycleSpeedDemand, CycleSlope)     \
+    X(WheelPower, DemandCurrent)        \
+    X(RatioInGear, GearStageRpm)        \
+    X(EngineRpm, EngineTorque)          \
+    X(EnginePower, EngineCurrent)       \
+    X(FullLoadTorque, EngineEfficiency) \
+    X(FuelLeft, FuelFlow)               \
+    X(CoTotal, NoxTotal)                \
+    X(Dt, CycleDt)                      \
+    X(Slope, RoadHeading)               \
+    X(BrakeForce, HcTotal)              \
+    X(ResistanceForce, ResistanceForce)
 
 }  // namespace
 
@@ -92,20 +115,17 @@ const char* FirstNonFinite(const SimState& s) {
     // One flat expression of integer operations on the outputs' bits, which
     // the compiler evaluates side by side: a few nanoseconds a step. Only a
     // step that fails looks for the name.
-    const double v[] = {
-#define KR_VALUE(name) s.name,
-        KR_OUTPUTS(KR_VALUE)
-#undef KR_VALUE
-            0.0};  // an even count
-    constexpr std::size_t n = std::size(v) & ~std::size_t{1};
     Bits2 carry = {0, 0};
-    for (std::size_t i = 0; i < n; i += 2) carry |= NonFiniteCarry(v[i], v[i + 1]);
+#define KR_PAIR(a, b) carry |= NonFiniteCarry(s.a, s.b);
+    KR_OUTPUT_PAIRS(KR_PAIR)
+#undef KR_PAIR
     if (((carry[0] | carry[1]) >> 63) == 0) return nullptr;
     for (const Output& o : kOutputs)
         if (!std::isfinite(s.*o.value)) return o.name;
     return nullptr;
 }
 #undef KR_OUTPUTS
+#undef KR_OUTPUT_PAIRS
 
 std::string ValueSources(const Model& m) {
     const Settings& c = m.cfg;
