@@ -18,12 +18,13 @@ inline std::string NativePath(std::string_view p) {
 
 // The characters after the last '\\' (the whole name when it has none); a
 // '/' in a name separates nothing. But a name that is absolute on POSIX (it
-// starts with '/') is a native path, as a file dialog gives it: there '/'
-// separates the parts too.
+// starts with '/') and has no '\\' is a native path, as a file dialog gives
+// it: there '/' separates the parts. A name once re-rooted holds a '\\' and
+// keeps its file name, '/' and all, however often it is re-rooted again.
 inline std::string BaseName(const std::string& name) {
     std::size_t p = name.rfind('\\');
 #ifndef _WIN32
-    if (!name.empty() && name[0] == '/') p = name.find_last_of("\\/");
+    if (p == std::string::npos && !name.empty() && name[0] == '/') p = name.rfind('/');
 #endif
     return p == std::string::npos ? name : name.substr(p + 1);
 }

@@ -465,6 +465,26 @@ TEST_F(ConstantsFile, NativePathFromADialogIsReRootedByItsFileName) {
     EXPECT_EQ(m.cfg.Mussfil, S("Car1\\MUSSEL.BMP"));
 }
 
+// A name once re-rooted keeps its file name, '/' and all, however often the
+// settings are applied again.
+TEST_F(ConstantsFile, ReRootingAgainChangesNoName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"sub/VX.TAB", "Car1\\sub/VX.TAB"},
+        {"VX.TAB/", "Car1\\VX.TAB/"},
+        {"M\\/", "Car1\\/"},  // the file name after the last '\\' is "/"
+    };
+    for (const auto& [name, tail] : cases) {
+        ReadWith({{8, name}});
+        EXPECT_EQ(m.cfg.Tvx, S(tail)) << name;
+        for (int again = 0; again < 2; ++again) {
+            m.cfg.ConstantsChanged = 1;
+            ReadConstants(m);
+            EXPECT_EQ(m.cfg.Tvx, S(tail)) << name;
+        }
+        m.cfg.ConstantsChanged = 0;  // the next read takes every line again
+    }
+}
+
 // ------------------------------------------------------- the tables' "Const"
 
 TEST_F(ConstantsFile, MinusOneTakesTheVehicleTablesValue) {
@@ -779,6 +799,7 @@ TEST(CarModelName, IsTheLastComponentOfTheCarFolder) {
         {"/tmp/x\\Bil 2", "Bil 2"},
         {"a/b", "a/b"},
         {"/home/anna/Bilar/Car1", "Car1"},
+        {"/tmp/x\\Bil/2", "Bil/2"},
     };
     for (const auto& [folder, name] : cases) EXPECT_EQ(CarModelNameOf(folder), name) << folder;
 }
