@@ -18,6 +18,7 @@
 #include "formats/table_lookup.h"
 #include "formats/table_reader.h"
 #include "sim/state.h"
+#include "tests/support/lookup_outcome.h"
 #include "tests/support/support.h"
 
 namespace kravelo {
@@ -39,20 +40,7 @@ class InFolder {
 
 // What one lookup gives: its value, or the two lines of the error stop (and
 // the bytes it left in ERROR.TAB), or the text of an input/output error.
-struct Outcome {
-    bool failed = false;
-    double value = 0;
-    std::string error;
-    bool operator==(const Outcome& o) const {
-        if (failed != o.failed || error != o.error) return false;
-        return std::memcmp(&value, &o.value, sizeof value) == 0;  // bit for bit, NaN too
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-    if (o.failed) return os << "stop: " << o.error;
-    return os << o.value;
-}
+using Outcome = test::LookupOutcome;
 
 template <class F>
 Outcome Run(F&& lookupCall) {
@@ -65,23 +53,6 @@ Outcome Run(F&& lookupCall) {
         o.failed = true;
         WriteErrorTab(e);  // as the program does before it ends
         o.error = e.line1 + "|" + e.line2 + "|" + ReadFileBytes("ERROR.TAB");
-    } catch (const IoError& e) {
-        o.failed = true;
-        o.error = std::string("io: ") + e.what();
-    }
-    return o;
-}
-
-// The same without the error file, for the long walks below: the two lines
-// are what the file is written from.
-template <class F>
-Outcome RunQuiet(F&& lookupCall) {
-    Outcome o;
-    try {
-        o.value = lookupCall();
-    } catch (const TableLookupFailed& e) {
-        o.failed = true;
-        o.error = e.line1 + "|" + e.line2;
     } catch (const IoError& e) {
         o.failed = true;
         o.error = std::string("io: ") + e.what();
@@ -601,16 +572,17 @@ void CompareResolved(Lookups& lk, std::mt19937& rng, const std::string& file,
     for (std::size_t i = 0; i < n; ++i) {
         const double a = args[i], c = columnArgs[i];
         for (auto& q : ones) {
-            Outcome scan = RunQuiet([&] { return TABR1Scan(file, q->id, q->mode, q->column, a); });
-            Outcome resolved = RunQuiet([&] { return q->lookup.Value(file, a); });
+            Outcome scan =
+                test::AskLookup([&] { return TABR1Scan(file, q->id, q->mode, q->column, a); });
+            Outcome resolved = test::AskLookup([&] { return q->lookup.Value(file, a); });
             (scan.failed ? stops : values)++;
             ASSERT_EQ(scan, resolved) << "TABR1 id " << q->id << " mode " << q->mode << " column "
                                       << q->column << " arg " << a << " (" << i << ")";
         }
         for (auto& q : twos) {
-            Outcome scan =
-                RunQuiet([&] { return TABR2Scan(file, q->id, q->columnMode, a, c, q->rowMode); });
-            Outcome resolved = RunQuiet([&] { return q->lookup.Value(file, a, c); });
+            Outcome scan = test::AskLookup(
+                [&] { return TABR2Scan(file, q->id, q->columnMode, a, c, q->rowMode); });
+            Outcome resolved = test::AskLookup([&] { return q->lookup.Value(file, a, c); });
             (scan.failed ? stops : values)++;
             ASSERT_EQ(scan, resolved)
                 << "TABR2 id " << q->id << " modes " << q->columnMode << q->rowMode << " row " << a

@@ -16,6 +16,7 @@
 #include "formats/errors.h"
 #include "formats/table_lookup.h"
 #include "persist/files.h"
+#include "tests/support/lookup_outcome.h"
 #include "tests/support/support.h"
 
 namespace kravelo {
@@ -26,35 +27,7 @@ using test::TempDir;
 
 // A value bit for bit, or the two lines of the error stop, or the text of an
 // input/output error.
-struct Outcome {
-    bool failed = false;
-    double value = 0;
-    std::string error;
-    bool operator==(const Outcome& o) const {
-        return failed == o.failed && error == o.error &&
-               std::memcmp(&value, &o.value, sizeof value) == 0;
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-    if (o.failed) return os << "stop: " << o.error;
-    return os << o.value;
-}
-
-template <class F>
-Outcome Ask(F&& question) {
-    Outcome o;
-    try {
-        o.value = question();
-    } catch (const TableLookupFailed& e) {
-        o.failed = true;
-        o.error = e.line1 + "|" + e.line2;
-    } catch (const IoError& e) {
-        o.failed = true;
-        o.error = std::string("io: ") + e.what();
-    }
-    return o;
-}
+using Outcome = test::LookupOutcome;
 
 // Engine speeds, torques and vehicle speeds in the order a drive and worse
 // give them: sweeps up and down, jumps, exact keys and their neighbours, and
@@ -112,28 +85,32 @@ void WalkTheCar(Car& car, const Settings& cfg, Walker& rpm, Walker& torque, Walk
     for (int i = 0; i < steps; ++i) {
         const double n = rpm.Next(), t = torque.Next(), v = speed.Next();
         const std::string& e = cfg.Tforb;
-        bool same =
-            check(Ask([&] { return car.FullLoadTorque(n); }),
-                  Ask([&] { return TABR1Scan(e, "1", 'i', 1, n); }), "full load", n, 0) &&
-            check(Ask([&] { return car.Efficiency(n, t); }),
-                  Ask([&] { return TABR2Scan(e, "2", 'i', n, t, 'i'); }), "efficiency", n, t);
+        bool same = check(test::AskLookup([&] { return car.FullLoadTorque(n); }),
+                          test::AskLookup([&] { return TABR1Scan(e, "1", 'i', 1, n); }),
+                          "full load", n, 0) &&
+                    check(test::AskLookup([&] { return car.Efficiency(n, t); }),
+                          test::AskLookup([&] { return TABR2Scan(e, "2", 'i', n, t, 'i'); }),
+                          "efficiency", n, t);
         const Gas gases[] = {Gas::CO, Gas::NOx, Gas::HC};
         const char* ids[] = {"3", "4", "5"};
         for (int g = 0; g < 3; ++g)
-            same = same &&
-                   check(Ask([&] { return car.EmissionFactor(gases[g], n, t); }),
-                         Ask([&] { return TABR2Scan(e, ids[g], 'i', n, t, 'i'); }), ids[g], n, t);
+            same =
+                same && check(test::AskLookup([&] { return car.EmissionFactor(gases[g], n, t); }),
+                              test::AskLookup([&] { return TABR2Scan(e, ids[g], 'i', n, t, 'i'); }),
+                              ids[g], n, t);
         for (double s : {v, v * 0.9})
-            same = same && check(Ask([&] { return car.RoadLoad(s); }),
-                                 Ask([&] { return TABR1Scan(cfg.Tford, "1", 'i', 1, s); }),
-                                 "road load", s, 0);
+            same =
+                same && check(test::AskLookup([&] { return car.RoadLoad(s); }),
+                              test::AskLookup([&] { return TABR1Scan(cfg.Tford, "1", 'i', 1, s); }),
+                              "road load", s, 0);
         const double n2 = n * 1.01, t2 = t - 1;
-        same =
-            same &&
-            check(Ask([&] { return car.FullLoadTorque(n2); }),
-                  Ask([&] { return TABR1Scan(e, "1", 'i', 1, n2); }), "full load", n2, 0) &&
-            check(Ask([&] { return car.Efficiency(n2, t2); }),
-                  Ask([&] { return TABR2Scan(e, "2", 'i', n2, t2, 'i'); }), "efficiency", n2, t2);
+        same = same &&
+               check(test::AskLookup([&] { return car.FullLoadTorque(n2); }),
+                     test::AskLookup([&] { return TABR1Scan(e, "1", 'i', 1, n2); }), "full load",
+                     n2, 0) &&
+               check(test::AskLookup([&] { return car.Efficiency(n2, t2); }),
+                     test::AskLookup([&] { return TABR2Scan(e, "2", 'i', n2, t2, 'i'); }),
+                     "efficiency", n2, t2);
         if (!same) return;  // one difference tells enough
     }
 }
@@ -266,10 +243,10 @@ TEST(TableCarWalk, FollowsNamesAndEditedFiles) {
     EXPECT_EQ(all(500, 15), V(5, 3500));
     // Beyond the table and with a missing file: the same stops as the scans.
     const std::string& e = m.cfg.Tforb;
-    EXPECT_EQ(Ask([&] { return car.FullLoadTorque(1000); }),
-              Ask([&] { return TABR1Scan(e, "1", 'i', 1, 1000); }));
-    EXPECT_EQ(Ask([&] { return car.EmissionFactor(Gas::HC, 500, 25); }),
-              Ask([&] { return TABR2Scan(e, "5", 'i', 500, 25, 'i'); }));
+    EXPECT_EQ(test::AskLookup([&] { return car.FullLoadTorque(1000); }),
+              test::AskLookup([&] { return TABR1Scan(e, "1", 'i', 1, 1000); }));
+    EXPECT_EQ(test::AskLookup([&] { return car.EmissionFactor(Gas::HC, 500, 25); }),
+              test::AskLookup([&] { return TABR2Scan(e, "5", 'i', 500, 25, 'i'); }));
     m.cfg.Tforb = dir.file("NONE.TAB");
     EXPECT_THROW(car.Efficiency(500, 15), IoError);
     m.cfg.Tforb = dir.file("B.TAB");
