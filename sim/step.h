@@ -45,8 +45,8 @@ inline double StepDistance(const SimState& s) {
 }
 
 // The first of the step's results (the state that the trace, the result rows
-// and the summary show) that is no finite number, or null when all are: a
-// sum of the values times zero is zero exactly when none is infinite or NaN.
+// and the summary show) that is no finite number, or null when all are. The
+// common answer, none, comes from one pass over their exponent bits.
 const char* FirstNonFinite(const SimState& s);
 
 // Where the values of a run come from, for messages: the constants file,
