@@ -4,7 +4,8 @@
 // UTF-8 whatever the script's bytes; an accepted one gives no more events than it
 // has lines, every frame at least 0 and every file name non-empty without
 // blanks around it, and the events written back as a script (the words and
-// characters they were read from) read back to the same events.
+// characters they were read from, the window's events by their components'
+// names) read back to the same events.
 // The input is also read as a command line, one argument a line: a refused
 // one gets a message, an accepted one, written back as arguments, reads back
 // to the same options.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "ui/components.h"
 #include "ui/headless.h"
 
 using namespace kravelo;
@@ -28,7 +30,9 @@ bool SameEvents(const std::vector<ScriptEvent>& a, const std::vector<ScriptEvent
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i].frame != b[i].frame || a[i].kind != b[i].kind || a[i].key != b[i].key ||
-            a[i].x != b[i].x || a[i].y != b[i].y || a[i].path != b[i].path)
+            a[i].x != b[i].x || a[i].y != b[i].y || a[i].path != b[i].path ||
+            a[i].item != b[i].item || a[i].onMenuItem != b[i].onMenuItem || a[i].box != b[i].box ||
+            a[i].line != b[i].line || a[i].text != b[i].text)
             return false;
     return true;
 }
@@ -58,6 +62,18 @@ std::string LineOf(const ScriptEvent& e) {
             return s + "load-constants " + e.path + "\r\n";
         case Kind::LoadMap:
             return s + "load-map " + e.path + "\r\n";
+        case Kind::Menu:
+            return s + "menu " + MenuItemName(e.item) + "\r\n";
+        case Kind::Click:
+            return s + "click " + BoxName(e.box) + "\r\n";
+        case Kind::PanelLine:
+            return s + "panel-line " + BoxName(e.box) + " " + std::to_string(e.line) + " " +
+                   e.text + "\r\n";
+        case Kind::PanelCut:
+            return s + "panel-cut " + BoxName(e.box) + " " + std::to_string(e.line) + "\r\n";
+        case Kind::Dump:
+            return s + "dump " + (e.onMenuItem ? MenuItemName(e.item) : BoxName(e.box)) + " " +
+                   e.path + "\r\n";
     }
     Fail("an event of no kind");
 }
