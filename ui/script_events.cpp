@@ -65,7 +65,7 @@ bool ParseWindowEvent(const std::string& line, ScriptEvent& ev, std::string& why
     const std::string_view word = w.Next();
     const std::string_view name = w.Next();
     if (name.empty()) {
-        why = std::string(word) + " väntar ett komponentnamn";
+        why = DisplayBytes(word) + " väntar ett komponentnamn";
         return false;
     }
     const auto box = BoxNamed(name);
@@ -98,7 +98,7 @@ bool ParseWindowEvent(const std::string& line, ScriptEvent& ev, std::string& why
         ev.box = *box;
         int64_t k = -1;
         if (!ParseInteger(w.Next(), k) || k < 0 || k > kMaxScriptLine) {
-            why = std::string(word) + " väntar ett radnummer från 0 till " +
+            why = DisplayBytes(word) + " väntar ett radnummer från 0 till " +
                   std::to_string(kMaxScriptLine);
             return false;
         }
@@ -124,7 +124,7 @@ bool ParseWindowEvent(const std::string& line, ScriptEvent& ev, std::string& why
         return true;
     }
     if (ev.kind != ScriptEvent::Kind::PanelLine && !w.AtEnd()) {
-        why = std::string(word) + " tar inga fler argument";
+        why = DisplayBytes(word) + " tar inga fler argument";
         return false;
     }
     return true;

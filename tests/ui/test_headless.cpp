@@ -140,6 +140,14 @@ TEST(Script, RefusesUnknownComponentsAndBadWindowEvents) {
         EXPECT_NE(err.find("\"k\xc3\xbf\xc3\xbe\""), std::string::npos)
             << err;  // Windows-1252 "kÿþ"
     }
+    // An event word glued to odd bytes by a vertical tab, which ends the word
+    // for the event but not for its arguments.
+    for (const char* line : {"1 panel-line\x0b\xff\xfe", "1 panel-cut\x0b\xff 1"}) {
+        std::vector<ScriptEvent> ev;
+        std::string err;
+        EXPECT_FALSE(ParseScript(std::string(line) + "\n", ev, err)) << line;
+        EXPECT_TRUE(test::IsUtf8(err)) << err;
+    }
 }
 
 TEST(Headless, RefusesAnUnknownComponentBeforeTheRun) {
