@@ -242,9 +242,10 @@ std::vector<std::string> PanelLabelLines(Panel p) {
     return Cp1252Lines(kCarFolderLabels);
 }
 
-std::string PanelNumberText(double v, int decimals, char separator) {
-    char buffer[kMaxFixedText];
-    std::string text(buffer, FixedText(buffer, v, decimals));
+namespace {
+
+// A number's text with the locale's decimal separator in place of the point.
+std::string WithSeparator(std::string text, char separator) {
     for (char& c : text)
         if (c == '.') c = separator;
     return text;
@@ -252,18 +253,21 @@ std::string PanelNumberText(double v, int decimals, char separator) {
 
 // The time step in the modes panel: the shortest fixed-point text (never
 // exponent form) that reads back as the same number, with the locale's
-// separator. Rounded to whole seconds, as
-// the panels' other numbers are to their places, every usual step (0.04 s,
-// 0.5 s) would show as 0 or 1, and applying the panel unchanged would put
-// that in its place.
+// separator. Rounded to whole seconds, as the panels' other numbers are to
+// their places, every usual step (0.04 s, 0.5 s) would show as 0 or 1, and
+// applying the panel unchanged would put that in its place.
 std::string TimeStepText(double dt, char separator) {
     char buffer[400];  // the longest: the largest double, 309 digits
     const auto end =
         std::to_chars(buffer, buffer + sizeof buffer, dt, std::chars_format::fixed).ptr;
-    std::string text(buffer, end);
-    for (char& c : text)
-        if (c == '.') c = separator;
-    return text;
+    return WithSeparator(std::string(buffer, end), separator);
+}
+
+}  // namespace
+
+std::string PanelNumberText(double v, int decimals, char separator) {
+    char buffer[kMaxFixedText];
+    return WithSeparator(std::string(buffer, FixedText(buffer, v, decimals)), separator);
 }
 
 std::vector<std::string> PanelValueLines(const Model& m, Panel p) {
