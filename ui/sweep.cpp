@@ -242,8 +242,11 @@ class SignalWatch {
         pthread_sigmask(SIG_BLOCK, &set_, nullptr);
         thread_ = std::thread([this] { Watch(); });
     }
+    // The watcher is woken at once rather than at its next timeout, which
+    // would hold every sweep's end back by up to 50 ms.
     ~SignalWatch() {
         done_ = true;
+        pthread_kill(thread_.native_handle(), SIGTERM);
         thread_.join();
     }
     SignalWatch(const SignalWatch&) = delete;
@@ -254,6 +257,7 @@ class SignalWatch {
         while (!done_) {
             const timespec wait{0, 50'000'000};
             const int sig = sigtimedwait(&set_, nullptr, &wait);
+            if (done_) break;  // the sweep is over; a signal now changes nothing
             if (sig == SIGINT || sig == SIGTERM) stop_ = true;
         }
     }
