@@ -54,6 +54,19 @@ struct Clock {
     }
 };
 
+// Things a table owns one by one, which a copy of the table copies too.
+template <class T>
+struct Owned : std::vector<std::unique_ptr<T>> {
+    Owned() = default;
+    Owned(const Owned& other) : std::vector<std::unique_ptr<T>>() {
+        this->reserve(other.size());
+        for (const auto& p : other) this->push_back(p ? std::make_unique<T>(*p) : nullptr);
+    }
+    Owned(Owned&&) noexcept = default;
+    Owned& operator=(const Owned&) = delete;
+    Owned& operator=(Owned&&) noexcept = default;
+};
+
 struct FileIdentity {
     long long size = -1;
     long long mtimeSec = 0;
@@ -77,7 +90,7 @@ struct OneDimTable {
     std::string id;
     bool missing = false;  // the header search reaches the end of the file
     std::size_t start = 0;
-    std::vector<std::unique_ptr<OneDimRows>> columns;
+    Owned<OneDimRows> columns;
 };
 
 // The rows that the two-dimensional row search reads for one column number.
@@ -104,7 +117,7 @@ struct TwoDimTable {
     std::size_t next = 0;
     bool complete = false;
     // Per column number (0 .. headers.size()), filled when first needed.
-    std::vector<std::unique_ptr<TwoDimRows>> rows;
+    Owned<TwoDimRows> rows;
 };
 
 // One call of NextToken: the token's number (0 when it is none), the flag and
@@ -142,9 +155,22 @@ struct CachedFile {
     std::string text;
     FileIdentity identity;
     Clock::time_point nextCheck;
-    std::vector<std::unique_ptr<OneDimTable>> oneDim;
-    std::vector<std::unique_ptr<TwoDimTable>> twoDim;
+    Owned<OneDimTable> oneDim;
+    Owned<TwoDimTable> twoDim;
     std::unordered_map<std::size_t, RowTokens> rowTokens;  // by the position read from
+
+    CachedFile() = default;
+    // What was learnt from the file, for another cache: everything but the
+    // row tokens, which only save reading a row again. The copy checks the
+    // file at its first use, as a file read anew would be.
+    CachedFile(const CachedFile& learnt)
+        : name(learnt.name),
+          text(learnt.text),
+          identity(learnt.identity),
+          nextCheck(Clock::time_point::min()),
+          oneDim(learnt.oneDim),
+          twoDim(learnt.twoDim) {}
+    CachedFile& operator=(const CachedFile&) = delete;
 };
 
 namespace {
@@ -459,6 +485,9 @@ inline double TwoDimResult(const TwoDimRows& rows, const ColumnBracket& c, std::
 // The cached files, with what was learnt from each.
 class Store {
   public:
+    Store() = default;
+    Store(const Store& learnt) : files_(learnt.files_) {}
+    Store& operator=(const Store&) = delete;
     CachedFile& File(std::string_view name);
     OneDimTable& OneDim(CachedFile& f, std::string_view id);
     OneDimRows& OneDimColumn(CachedFile& f, OneDimTable& t, int column);
@@ -468,13 +497,17 @@ class Store {
         return rows ? *rows : NewTwoDimColumn(f, t, columnNumber);
     }
     void Clear();
+    void Recheck() {
+        for (auto& f : files_) f->nextCheck = Clock::time_point::min();
+    }
     // Moves on whenever a file, table or column learnt before is freed.
     std::uint64_t Epoch() const { return epoch_; }
+    void MoveEpochPast(std::uint64_t epoch) { epoch_ = std::max(epoch_, epoch + 1); }
 
   private:
     void Load(CachedFile& f);
     TwoDimRows& NewTwoDimColumn(CachedFile& f, TwoDimTable& t, std::size_t columnNumber);
-    std::vector<std::unique_ptr<CachedFile>> files_;
+    Owned<CachedFile> files_;
     std::uint64_t epoch_ = 0;
 };
 
@@ -578,10 +611,25 @@ TwoDimRows& Store::NewTwoDimColumn(CachedFile& f, TwoDimTable& t, std::size_t co
 }  // namespace lookup
 
 TableCache::TableCache() : store_(std::make_unique<lookup::Store>()) {}
+TableCache::TableCache(const TableCache& learnt)
+    : store_(std::make_unique<lookup::Store>(*learnt.store_)) {}
 TableCache::~TableCache() = default;
 
 void TableCache::Clear() {
     store_->Clear();
+}
+
+void TableCache::Recheck() {
+    store_->Recheck();
+}
+
+std::unique_ptr<TableCache> TableCache::TakeLearnt() {
+    auto taken = std::make_unique<TableCache>();
+    std::swap(taken->store_, store_);
+    // Past every epoch of the store taken, so that nothing resolved in it is
+    // taken for resolved here.
+    store_->MoveEpochPast(taken->store_->Epoch());
+    return taken;
 }
 
 double TABR1(TableCache& tables, const std::string& fileArg, const std::string& idArg, char mode,

@@ -33,11 +33,18 @@ class TableCache {
   public:
     TableCache();
     ~TableCache();
-    TableCache(const TableCache&) = delete;
+    // A cache that knows what `learnt` knows and shares nothing with it. Each
+    // file is checked at its first use, as one read anew would be.
+    TableCache(const TableCache& learnt);
     TableCache& operator=(const TableCache&) = delete;
 
     // Forget every table file: the next lookup reads its file again.
     void Clear();
+    // Check every table file at its next lookup (size, modification time,
+    // inode), and read it again only when it changed.
+    void Recheck();
+    // Moves everything learnt into a new cache and starts this one afresh.
+    std::unique_ptr<TableCache> TakeLearnt();
     lookup::Store& store() { return *store_; }
     const lookup::Store& store() const { return *store_; }
 

@@ -18,10 +18,15 @@ namespace lookup {
 std::string NormaliseLineEnds(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 16);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
-        out += bytes[i];
+    // Line by line: the bytes up to each LF as they are, a CR before the LF
+    // where there is none.
+    std::size_t from = 0;
+    for (std::size_t lf; (lf = bytes.find('\n', from)) != std::string_view::npos; from = lf + 1) {
+        out.append(bytes, from, lf - from);
+        if (lf == 0 || bytes[lf - 1] != '\r') out += '\r';
+        out += '\n';
     }
+    out.append(bytes, from);
     return out;
 }
 

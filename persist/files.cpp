@@ -20,7 +20,8 @@ namespace {
 // the question before: the results of TABR1 and TABR2, bit for bit.
 class TableCar final : public Car {
   public:
-    explicit TableCar(const Settings& cfg) : cfg_(cfg) {}
+    TableCar(const Settings& cfg, const TableCache* learnt)
+        : cfg_(cfg), cache_(learnt ? TableCache(*learnt) : TableCache()), recheck_(learnt) {}
 
     double FullLoadTorque(double rpm) override {
         return Asked(cfg_.Tforb, "Tforb", [&] { return fullLoad_.Value(cfg_.Tforb, rpm); });
@@ -46,7 +47,13 @@ class TableCar final : public Car {
         }
         return table;
     }
-    void Reload() override { cache_.Clear(); }
+    void Reload() override {
+        if (recheck_)
+            cache_.Recheck();
+        else
+            cache_.Clear();
+    }
+    std::unique_ptr<TableCache> TakeLearnt() { return cache_.TakeLearnt(); }
 
   private:
     // A question whose file cannot be read: when the setting naming it was
@@ -63,6 +70,7 @@ class TableCar final : public Car {
 
     const Settings& cfg_;
     TableCache cache_;
+    bool recheck_;  // started from what another car learnt: reloading checks the files
     OneDimLookup fullLoad_{cache_, "1", 'i', 1};
     TwoDimLookup efficiency_{cache_, "2", 'i', 'i'};
     TwoDimLookup emission_[3] = {
@@ -79,16 +87,21 @@ class FileCycle final : public DriveCycle {
 
 }  // namespace
 
-std::shared_ptr<Car> MakeTableCar(const Settings& cfg) {
-    return std::make_shared<TableCar>(cfg);
+std::shared_ptr<Car> MakeTableCar(const Settings& cfg, const TableCache* learnt) {
+    return std::make_shared<TableCar>(cfg, learnt);
+}
+
+std::unique_ptr<TableCache> TakeLearntTables(Car& car) {
+    auto* tables = dynamic_cast<TableCar*>(&car);
+    return tables ? tables->TakeLearnt() : nullptr;
 }
 
 std::shared_ptr<DriveCycle> MakeFileCycle() {
     return std::make_shared<FileCycle>();
 }
 
-void AttachFiles(Model& m) {
-    m.svc.Tables = MakeTableCar(m.cfg);
+void AttachFiles(Model& m, const TableCache* learnt) {
+    m.svc.Tables = MakeTableCar(m.cfg, learnt);
     m.svc.Cycle = MakeFileCycle();
 }
 

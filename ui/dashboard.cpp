@@ -123,7 +123,7 @@ void PaintMapRedraw(const Model& m, Canvas& c) {
     DrawBandScaleAndLabels(c, "Liter              g/mil");
 }
 
-void UpdateInstruments(Model& m) {
+void UpdateInstruments(Model& m, bool texts) {
     SimState& s = m.sim;
     DisplayState& d = m.disp;
     const Settings& cfg = m.cfg;
@@ -135,13 +135,15 @@ void UpdateInstruments(Model& m) {
     // distance has been covered.
     if (s.MapDistance > 1 && s.TotalDistance != 0)
         d.AverageConsumption = (cfg.FuelTankVolume - s.FuelLeft) * 1000000 / s.TotalDistance;
-    d.Edit8Text = IntText(3.6 * s.Speed);
+    if (texts) d.Edit8Text = IntText(3.6 * s.Speed);
     CheckDivisor(m, cfg.FuelTankVolume, "FuelTankVolume");
     CheckDivisor(m, cfg.MaxBrakeForce, "MaxBrakeForce");
     d.EditPromVisible = true;
-    d.EditPromCOText = IntText(s.CoFactorMilli / 1000.0);
-    d.EditPromNOText = IntText(s.NoxFactorMilli / 1000.0);
-    d.EditPromHCText = IntText(s.HcFactorMilli / 1000.0);
+    if (texts) {
+        d.EditPromCOText = IntText(s.CoFactorMilli / 1000.0);
+        d.EditPromNOText = IntText(s.NoxFactorMilli / 1000.0);
+        d.EditPromHCText = IntText(s.HcFactorMilli / 1000.0);
+    }
 }
 
 void PaintInstruments(const Model& m, Canvas& c) {

@@ -41,8 +41,9 @@ void PaintStaticParts(const Model& m, Canvas& c);
 // the map picture, the band, the scale and some of the labels.
 void PaintMapRedraw(const Model& m, Canvas& c);
 
-// The instruments of one frame.
-void UpdateInstruments(Model& m);
+// The instruments of one frame; without `texts`, the text boxes (speed and
+// emission factors) are left as they are.
+void UpdateInstruments(Model& m, bool texts = true);
 void PaintInstruments(const Model& m, Canvas& c);
 
 // -------------------------------------------------------------- road view

@@ -159,7 +159,7 @@ bool RunFrame(Model& m, Frontend& f) {
     WriteStepRows(m);
     if (f.history) f.history->Record(m);
 
-    UpdateInstruments(m);
+    UpdateInstruments(m, f.instrumentTexts);
     if (f.canvas) PaintInstruments(m, *f.canvas);
     if (f.roadView || f.canvas) {
         const RoadScene scene = UpdateRoadView(m);

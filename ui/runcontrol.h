@@ -29,6 +29,9 @@ struct Frontend {
     // marks, which only they and the snapshot read back; no figure of the
     // step or of the summary.
     bool roadView = true;
+    // False where nobody reads the instruments' text boxes (a sweep's runs):
+    // the frame leaves them as they are. No figure is taken from them.
+    bool instrumentTexts = true;
 };
 
 // The start-up sequence of the main window ("preword.txt", "ljud.tab",

@@ -26,7 +26,9 @@
 #include "formats/errors.h"
 #include "formats/file_read.h"
 #include "formats/numbers.h"
+#include "formats/table_lookup.h"
 #include "persist/constants.h"
+#include "persist/files.h"
 #include "sim/step.h"
 #include "ui/args.h"
 #include "ui/drive.h"
@@ -377,6 +379,9 @@ class CycleLibrary {
 struct ThreadStores {
     PictureStore pictures;
     CycleLibrary cycles;
+    // What the thread's last run learnt of the table files; each run starts
+    // from a copy of it and leaves what it learnt in its place.
+    std::unique_ptr<const TableCache> tables;
 };
 
 RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadStores& stores) {
@@ -390,11 +395,13 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
     m.svc.Pictures = [&stores](const std::string& path, bool transparent) {
         return stores.pictures.Load(path, transparent);
     };
+    AttachFiles(m, stores.tables.get());
     m.disp.DecimalSeparator = shared.decimalSeparator;
     m.rec.FlushEveryRow = false;
     m.rec.FilesWanted = !shared.keepResults.empty();
     Frontend f;
     f.roadView = false;  // no one sees it, and no figure depends on it
+    f.instrumentTexts = false;
     RunHistory history(false);
     f.history = &history;
     SweepHooks hooks(shared, row);
@@ -410,6 +417,8 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
     } catch (const std::exception& e) {
         out.error = e.what();
     }
+    if (m.svc.Tables)
+        if (auto learnt = TakeLearntTables(*m.svc.Tables)) stores.tables = std::move(learnt);
     std::string closeError;
     if (!CloseRun(m, closeError) && out.error.empty()) out.error = closeError;
     if (reason == "interrupted" || (!out.error.empty() && shared.stop)) {

@@ -114,6 +114,43 @@ TEST_F(Sweep, EveryRowIsTheSummaryOfTheSameRunAlone) {
     EXPECT_FALSE(fs::exists(dir / "RESULTATP.TXT"));
 }
 
+// A thread's runs follow one another, each starting from what the run before
+// learnt of the table files: every row is still the row run alone, whatever
+// ran before it in its thread, with one engine table or another.
+TEST_F(Sweep, RunsAfterOtherRunsGiveWhatTheyGiveAlone) {
+    std::string engine = ReadFileBytes((dir / "Smabil16" / "MOTOR.TAB").string());
+    // Other torques in the efficiency table's columns.
+    const std::size_t at = engine.find("2.5      5    7.5");
+    ASSERT_NE(at, std::string::npos);
+    engine.replace(at, 17, "2.5      6    7.5");
+    WriteFileBytes((dir / "Smabil16" / "MOTOR2.TAB").string(), engine);
+    std::string text = "run,Tforb,VehicleMass,Dt,TimeMode,CycleType\n";
+    const char* const engines[] = {"MOTOR.TAB", "MOTOR2.TAB", "MOTOR2.TAB", "MOTOR.TAB"};
+    for (int i = 0; i < 6; ++i)
+        text += "r" + std::to_string(i + 1) + "," + engines[i % 4] + "," +
+                std::to_string(900 + 250 * (i % 3)) + ",1,D,T\n";
+    const std::string plan = Plan(text);
+
+    const std::string one = tmp.file("one.csv"), three = tmp.file("three.csv");
+    ASSERT_EQ(Run({plan, "--dir", dir.string(), "--out", one, "--jobs", "1"}).status, 0);
+    ASSERT_EQ(Run({plan, "--dir", dir.string(), "--out", three, "--jobs", "3"}).status, 0);
+    EXPECT_EQ(ReadFileBytes(three), ReadFileBytes(one));
+    const Trace whole = ReadTrace(one);
+    ASSERT_EQ(whole.rows.size(), 6u);
+    for (int row = 1; row <= 6; ++row) {
+        SCOPED_TRACE(row);
+        const std::string alone = tmp.file("alone" + std::to_string(row) + ".csv");
+        const std::string rows = std::to_string(row) + "-" + std::to_string(row);
+        const RunResult r = Run({plan, "--dir", dir.string(), "--out", alone, "--rows", rows});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string line = ReadFileBytes(alone);
+        EXPECT_NE(ReadFileBytes(one).find(line), std::string::npos) << line;
+    }
+    // The two engine tables give two cars.
+    EXPECT_EQ(whole.At(1, "VehicleMass"), whole.At(4, "VehicleMass"));
+    EXPECT_NE(whole.At(1, "fuel_l"), whole.At(4, "fuel_l"));
+}
+
 // Parts of a plan (--rows) put one after the other are the whole: the
 // header comes only with the part that starts at the first row, and a row
 // without a "run" column is named by its row number in the whole plan.
@@ -268,8 +305,9 @@ TEST_F(Sweep, BadPlansAndArgumentsLeaveNoResultsFile) {
 // Ctrl-C (or SIGTERM) ends a sweep promptly with status 130, and no results
 // file is left looking complete.
 TEST_F(Sweep, CtrlCEndsTheSweepWithoutAResultsFile) {
-    std::string text = "run,CycleType,VehicleMass\n";  // the NEDC in steps of 0.04 s: long runs
-    for (int i = 0; i < 400; ++i) text += "r" + std::to_string(i) + ",T,1250\n";
+    // The NEDC in fixed steps of 0.04 s: 29 500 steps a run, seconds in all.
+    std::string text = "run,CycleType,TimeMode,Dt,VehicleMass\n";
+    for (int i = 0; i < 400; ++i) text += "r" + std::to_string(i) + ",T,D,0.04,1250\n";
     const std::string plan = Plan(text);
     const std::string out = tmp.file("out.csv");
     const std::string cmd = "'" + std::string(KRAVELO_BINARY) + "' --sweep '" + plan + "' --dir '" +

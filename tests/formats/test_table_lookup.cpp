@@ -62,6 +62,8 @@ Outcome Run(F&& lookupCall) {
 
 // The scanning reader and the cached lookup must agree; returns their outcome.
 struct Lookups {
+    Lookups() = default;
+    explicit Lookups(const TableCache& learnt) : m(learnt) {}
     TableCache m;
     Outcome One(const std::string& file, const std::string& id, char mode, int column, double arg) {
         Outcome scan = Run([&] { return TABR1Scan(file, id, mode, column, arg); });
@@ -334,6 +336,22 @@ TEST_F(LookupTest, LoneLineFeedReadsAsCarriageReturnLineFeed) {
             EXPECT_EQ(x.failed, y.failed);
             EXPECT_EQ(x.value, y.value);
         }
+}
+
+TEST(LookupLineEnds, EveryLoneLineFeedGetsACarriageReturn) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"x", "x"},
+        {"\n", "\r\n"},
+        {"\n\n", "\r\n\r\n"},
+        {"a\nb", "a\r\nb"},
+        {"a\r\nb\n", "a\r\nb\r\n"},
+        {"\r", "\r"},
+        {"a\r\r\n\r", "a\r\r\n\r"},
+        {std::string("\0\n\0", 3), std::string("\0\r\n\0", 4)},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(lookup::NormaliseLineEnds(bytes), text) << testing::PrintToString(bytes);
 }
 
 TEST_F(LookupTest, SeparatorsAndLongTokens) {
@@ -622,6 +640,57 @@ TEST_F(LookupTest, ResolvedEqualsScanOnTheEngineTables) {
                         200, 400, values, stops);
     EXPECT_GT(values, 5000) << stops;
     EXPECT_GT(stops, 1000) << values;
+}
+
+// A cache started from what another learnt (as each run of a sweep starts)
+// answers as the scan, whatever the other had read, and so do both caches
+// when what one learnt is taken from it. A copy checks each file at its first
+// question, and Recheck makes a cache check them again.
+TEST_F(LookupTest, LearntCachesAnswerAsTheScan) {
+    std::mt19937 rng(3);
+    const std::string f = dir.write(
+        "engine.tab", ReadFileBytes((test::SourceDir() / "tests/data/lookup/engine.tab").string()));
+    std::vector<double> keys;
+    for (double k = 0; k <= 8000; k += 2.5) keys.push_back(k);
+    int values = 0, stops = 0;
+    auto everywhere = [&](Lookups& lookups) {
+        CompareResolved(lookups, rng, f, {"1", "2", "5", "6"}, {1, 0, 2}, keys, -50, 7000, -5, 200,
+                        300, values, stops);
+    };
+    // The first cache learns only low speeds and torques; the copy reads on.
+    Lookups first;
+    CompareResolved(first, rng, f, {"1", "2", "5"}, {1, 0}, keys, 0, 2000, 0, 60, 200, values,
+                    stops);
+    Lookups second(first.m);
+    everywhere(second);
+
+    // Questions resolved in a cache whose learning is then taken.
+    OneDimLookup one(second.m, "1", 'i', 1);
+    TwoDimLookup two(second.m, "2", 'i', 'i');
+    EXPECT_EQ(kravelo::Run([&] { return one.Value(f, 1000); }),
+              kravelo::Run([&] { return TABR1Scan(f, "1", 'i', 1, 1000); }));
+    Lookups third(*second.m.TakeLearnt());
+    for (double a : {920.0, 3333.0, 6400.0}) {
+        EXPECT_EQ(kravelo::Run([&] { return one.Value(f, a); }),
+                  kravelo::Run([&] { return TABR1Scan(f, "1", 'i', 1, a); }));
+        EXPECT_EQ(kravelo::Run([&] { return two.Value(f, a, 55); }),
+                  kravelo::Run([&] { return TABR2Scan(f, "2", 'i', a, 55, 'i'); }));
+    }
+    everywhere(second);
+    everywhere(third);
+    everywhere(first);
+    EXPECT_GT(values, 3000) << stops;
+    EXPECT_GT(stops, 500) << values;
+
+    // An edited file (of another size): a copy made from a cache that read
+    // it before reads it again at its first question; the cache itself
+    // does once told to check.
+    EXPECT_DOUBLE_EQ(third.Value1(f, "1", 'i', 1, 500), TABR1Scan(f, "1", 'i', 1, 500));
+    test::WriteFileBytes(f, "tab 1 \r\n1000 500\r\n\r\n");
+    Lookups fourth(third.m);
+    EXPECT_DOUBLE_EQ(fourth.Value1(f, "1", 'i', 1, 500), 250);
+    third.m.Recheck();
+    EXPECT_DOUBLE_EQ(third.Value1(f, "1", 'i', 1, 500), 250);
 }
 
 // A resolved question holds nothing that the cache has freed: files, tables

@@ -5,6 +5,7 @@
 // must give the same result bit for bit, or fail with the same two lines.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "fuzz_support.h"
@@ -21,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto numbers = TableNumbers(in.file);
 
     TableCache cache;  // one for the input: later lookups reuse what earlier ones learnt
+    // From the second lookup on, also a cache started from what the first
+    // learnt, as a sweep's runs start.
+    std::unique_ptr<TableCache> learnt;
     for (int k = 0; k < in.lookups; ++k) {
+        if (k == 1) learnt = std::make_unique<TableCache>(cache);
         const uint8_t* a = in.args + 4 * k;
         const std::string id = PickId(a[0]);
         const char mode = PickMode(a[1]);
@@ -32,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(scan == cached, "TABR1 id \"" + id + "\" mode " + std::to_string(int(mode)) +
                                   " column " + std::to_string(column) + " arg " + Show(arg) +
                                   ": scan " + scan.Text() + ", cached " + cached.Text());
+        if (learnt) {
+            const Outcome copied = Run([&] { return TABR1(*learnt, file, id, mode, column, arg); });
+            Check(scan == copied,
+                  "TABR1 from a learnt cache: scan " + scan.Text() + ", learnt " + copied.Text());
+        }
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 // fail with the same two lines.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "fuzz_support.h"
@@ -22,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto numbers = TableNumbers(in.file);
 
     TableCache cache;  // one for the input: later lookups reuse what earlier ones learnt
+    // From the second lookup on, also a cache started from what the first
+    // learnt, as a sweep's runs start.
+    std::unique_ptr<TableCache> learnt;
     for (int k = 0; k < in.lookups; ++k) {
+        if (k == 1) learnt = std::make_unique<TableCache>(cache);
         const uint8_t* a = in.args + 5 * k;
         const std::string id = PickId(a[0]);
         const char columnMode = PickMode(a[1]);
@@ -37,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   "/" + std::to_string(int(rowMode)) + " row " + Show(rowArg) +
                                   " column " + Show(columnArg) + ": scan " + scan.Text() +
                                   ", cached " + cached.Text());
+        if (learnt) {
+            const Outcome copied = Run(
+                [&] { return TABR2(*learnt, file, id, columnMode, rowArg, columnArg, rowMode); });
+            Check(scan == copied,
+                  "TABR2 from a learnt cache: scan " + scan.Text() + ", learnt " + copied.Text());
+        }
     }
     return 0;
 }
