@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of a parameter sweep: 1000 runs of the sample car on
 # the NEDC in fixed steps of 1 s (1181 steps a run), mass and drag area varied,
-# with 1 job and with 2 (interleaved); the same plan split in two --rows halves through GNU
-# parallel must give the same bytes. Prints each run's wall and CPU time, the
-# medians, the speed-up from 1 to 2 jobs and the machine's load before.
+# with 1 job and with 2, interleaved; the same plan split in two --rows halves
+# through GNU parallel must give the same bytes. Prints each run's wall and CPU
+# time, the medians, the speed-up from 1 to 2 jobs and the machine's load.
 #   bench/sweep.sh [path/to/kravelo] [repeats] [rows]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
