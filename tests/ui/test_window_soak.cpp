@@ -236,6 +236,13 @@ class WindowSoak : public ::testing::Test {
         return items;
     }
 
+    // One of two names to save under, remembered for the loads after.
+    std::string SaveName(const std::string& extension, std::vector<std::string>& saved) {
+        const std::string name = (Uniform(rng_, 0, 1) ? "soak1" : "soak2") + extension;
+        if (std::find(saved.begin(), saved.end(), name) == saved.end()) saved.push_back(name);
+        return name;
+    }
+
     // What the user answers a file dialog of the item with: mostly a sound
     // file, now and then a broken or missing one, or a cancel.
     std::optional<std::string> AnswerFor(const std::string& item) {
@@ -258,22 +265,8 @@ class WindowSoak : public ::testing::Test {
             if (bad) return Pick(rng_, std::vector<std::string>{"bild.txt", "saknas.bmp"});
             return folder + "Smabil16/Vgrad.BMP";
         }
-        if (item == "MSaveAs1") {
-            if (bad) return "saknas/x.val";
-            const std::string name = Uniform(rng_, 0, 1) ? "soak1.val" : "soak2.val";
-            if (std::find(savedConstants_.begin(), savedConstants_.end(), name) ==
-                savedConstants_.end())
-                savedConstants_.push_back(name);
-            return name;
-        }
-        if (item == "MSaveAs2") {
-            if (bad) return "saknas/x.snap";
-            const std::string name = Uniform(rng_, 0, 1) ? "soak1.snap" : "soak2.snap";
-            if (std::find(savedSnapshots_.begin(), savedSnapshots_.end(), name) ==
-                savedSnapshots_.end())
-                savedSnapshots_.push_back(name);
-            return name;
-        }
+        if (item == "MSaveAs1") return bad ? "saknas/x.val" : SaveName(".val", savedConstants_);
+        if (item == "MSaveAs2") return bad ? "saknas/x.snap" : SaveName(".snap", savedSnapshots_);
         if (item == "SaveReport") return bad ? folder + "bild.txt/rapport" : folder + "rapport";
         return std::nullopt;
     }
