@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/draw.h"
-#include "ui/qt_canvas.h"
+#include "qt/qt_canvas.h"
+#include "view/draw.h"
 
 namespace kravelo {
 namespace {

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "report/report.h"
 #include "sim/step.h"
-#include "ui/report.h"
 
 namespace kravelo {
 namespace {

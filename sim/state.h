@@ -216,7 +216,7 @@ struct RecordingState {
 // pixel's) set to 0, prepared once at load.
 //
 // The pixels are shared between copies of a picture until one of them is
-// changed, so that a picture handed out again (ui/picture.h) costs no copy.
+// changed, so that a picture handed out again (persist/picture_store.h) costs no copy.
 class PixelBuffer {
   public:
     using Pixels = std::vector<uint32_t>;
@@ -351,7 +351,7 @@ struct Services {
     // Opens a drive cycle file by its name as a setting gives it; empty:
     // OpenCycleFile (formats/cycle_file.h).
     std::function<std::shared_ptr<CycleFile>(const std::string& name)> OpenCycle;
-    // A picture by file name (ui/picture.h); empty: read from its file every time.
+    // A picture by file name (persist/picture_store.h); empty: read from its file every time.
     std::function<Picture(const std::string& path, bool transparent)> Pictures;
 };
 

@@ -17,7 +17,6 @@
 #include "formats/numbers.h"
 #include "formats/table_lookup.h"
 #include "formats/table_reader.h"
-#include "sim/state.h"
 #include "tests/support/lookup_outcome.h"
 #include "tests/support/support.h"
 

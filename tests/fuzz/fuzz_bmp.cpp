@@ -14,7 +14,7 @@
 #include "formats/bmp.h"
 #include "formats/errors.h"
 #include "fuzz_support.h"
-#include "ui/picture.h"
+#include "persist/picture_store.h"
 
 using namespace kravelo;
 using namespace kravelo::fuzz;

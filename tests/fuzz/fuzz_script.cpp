@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/headless.h"
 #include "fuzz_support.h"
-#include "ui/components.h"
-#include "ui/headless.h"
+#include "window/components.h"
 
 using namespace kravelo;
 using namespace kravelo::fuzz;

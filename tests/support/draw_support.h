@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sim/state.h"
-#include "ui/canvas.h"
-#include "ui/draw.h"
+#include "view/canvas.h"
+#include "view/draw.h"
 
 namespace kravelo::test {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/dialogs.h"
+#include "window/dialogs.h"
 
 namespace kravelo::test {
 

@@ -1,0 +1,400 @@
+#include "app/headless.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "app/args.h"
+#include "app/qt_module.h"
+#include "app/script_events.h"
+#include "app/trace.h"
+#include "formats/cp1252.h"
+#include "formats/errors.h"
+#include "formats/file_read.h"
+#include "formats/locale.h"
+#include "formats/numbers.h"
+#include "formats/table_lookup.h"
+#include "persist/cycle_reader.h"
+#include "persist/picture_store.h"
+#include "persist/results.h"
+#include "report/report.h"
+#include "run/drive.h"
+#include "run/runcontrol.h"
+#include "sim/step.h"
+
+namespace kravelo {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;  // set by Ctrl-C, read by the frame loop
+extern "C" void OnInterrupt(int) {
+    gInterrupted = 1;
+}
+
+std::string Trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+// What the run did since START: the figures of the summary line.
+struct RunFigures {
+    double time = 0, distance = 0, fuel = 0, co = 0, nox = 0, hc = 0;
+    static RunFigures Of(const Model& m) {
+        return {m.sim.SimTime, m.sim.TotalDistance, m.sim.FuelLeft,
+                m.sim.CoTotal, m.sim.NoxTotal,      m.sim.HcTotal};
+    }
+};
+
+// The summary line; false, with a message, when a figure is no finite number
+// (a difference of two very large values): no infinity or NaN is printed.
+bool PrintSummary(const Model& m, const RunFigures& atStart) {
+    const RunFigures now = RunFigures::Of(m);
+    const double distance = now.distance - atStart.distance;
+    const double fuel = atStart.fuel - now.fuel;
+    const double per100 = distance > 0 ? fuel * 100000.0 / distance : 0.0;
+    const double figures[] = {
+        now.time - atStart.time, distance / 1000.0,  fuel, per100, now.co - atStart.co,
+        now.nox - atStart.nox,   now.hc - atStart.hc};
+    static const char* const kNames[] = {"tid", "sträcka", "bränsle", "förbrukning",
+                                         "CO",  "NOx",     "HC"};
+    for (std::size_t i = 0; i < std::size(figures); ++i)
+        if (!std::isfinite(figures[i])) {
+            std::cerr << "Fel i sammanfattningen: " << kNames[i]
+                      << " blir inget ändligt tal (oändligt eller NaN)\n";
+            return false;
+        }
+    std::printf(
+        "Sedan START: tid %.2f s, sträcka %.3f km, bränsle %.3f l, förbrukning %.2f l/100 km, "
+        "CO %.2f g, NOx %.2f g, HC %.2f g\n",
+        figures[0], figures[1], figures[2], figures[3], figures[4], figures[5], figures[6]);
+    return true;
+}
+
+// The script's events, the trace and Ctrl-C, hooked into the drive.
+class ScriptHooks final : public DriveHooks {
+  public:
+    ScriptHooks(const std::vector<ScriptEvent>& events, TraceWriter* trace, RunFigures& atStart)
+        : events_(events), trace_(trace), atStart_(atStart) {}
+
+    void Events(Model& m, Frontend& f, int64_t frame) override {
+        // Several keys before one tick: the last one counts, as each
+        // keystroke overwrites the command.
+        for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
+            const ScriptEvent& e = events_[next_];
+            if (e.frame < frame) continue;
+            switch (e.kind) {
+                case ScriptEvent::Kind::Key:
+                    KeyPress(m, e.key);
+                    break;
+                case ScriptEvent::Kind::Mouse:
+                    MouseMove(m, e.x, e.y);
+                    break;
+                case ScriptEvent::Kind::StopStart:
+                    StopStart(m, f);
+                    break;
+                case ScriptEvent::Kind::SaveSnapshot:
+                    SaveSnapshotCommand(m, f, e.path);
+                    break;
+                case ScriptEvent::Kind::LoadSnapshot:
+                    LoadSnapshotCommand(m, f, e.path);
+                    break;
+                case ScriptEvent::Kind::SaveConstants:
+                    SaveConstantsCommand(m, f, e.path);
+                    break;
+                case ScriptEvent::Kind::LoadConstants:
+                    LoadConstantsCommand(m, f, e.path);
+                    break;
+                case ScriptEvent::Kind::LoadMap:
+                    LoadMapCommand(m, f, e.path);
+                    break;
+                default:  // menus, clicks, panel edits and dumps
+                    ApplyWindowEvent(m, f, e);
+                    break;
+            }
+        }
+    }
+    void Started(const Model& m) override { atStart_ = RunFigures::Of(m); }
+    void Stepped(const Model& m) override {
+        if (trace_) trace_->WriteRow(m);
+    }
+    bool Interrupted() override { return gInterrupted != 0; }
+
+  private:
+    const std::vector<ScriptEvent>& events_;  // sorted by frame
+    std::size_t next_ = 0;
+    TraceWriter* trace_;
+    RunFigures& atStart_;
+};
+
+// The result files closed after an error: every row written that can be.
+void CloseAfterError(Model& m) {
+    std::string error;
+    if (!CloseRun(m, error)) std::cerr << error << "\n";
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        auto fail = [&](const std::string& why) {
+            error =
+                "rad " + std::to_string(lineNo) + ": " + why + ": \"" + DisplayBytes(line) + "\"";
+            return false;
+        };
+        std::istringstream ls(line);
+        std::string frameText, word;
+        ls >> frameText >> word;
+        int64_t frame = 0;
+        if (!ParseInteger(frameText, frame) || frame < 0) return fail("ogiltigt bildrutenummer");
+        ScriptEvent ev;
+        ev.frame = frame;
+        std::string rest;
+        std::getline(ls, rest);
+        // Arguments start after exactly one separating blank; a key may be a blank.
+        if (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.erase(0, 1);
+        if (word == "key") {
+            ev.kind = ScriptEvent::Kind::Key;
+            std::string arg = raw.substr(raw.find("key") + 3);
+            if (!arg.empty() && (arg[0] == ' ' || arg[0] == '\t')) arg.erase(0, 1);
+            if (arg == "space")
+                ev.key = ' ';
+            else if (arg == "tab")
+                ev.key = '\t';
+            else if (arg.size() == 1)
+                ev.key = arg[0];
+            else
+                return fail("en tangent är ett enda tecken, space eller tab");
+        } else if (word == "mouse") {
+            ev.kind = ScriptEvent::Kind::Mouse;
+            std::istringstream as(rest);
+            std::string xs, ys, extra;
+            as >> xs >> ys >> extra;
+            int64_t x, y;
+            if (!ParseInteger(xs, x) || !ParseInteger(ys, y) || !extra.empty() || x < INT32_MIN ||
+                x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
+                return fail("mouse väntar två heltal X Y");
+            ev.x = static_cast<int>(x);
+            ev.y = static_cast<int>(y);
+        } else if (word == "stopstart") {
+            ev.kind = ScriptEvent::Kind::StopStart;
+            if (!Trim(rest).empty()) return fail("stopstart tar inga argument");
+        } else if (word == "save-snapshot" || word == "load-snapshot" || word == "save-constants" ||
+                   word == "load-constants" || word == "load-map") {
+            ev.kind = word == "save-snapshot"    ? ScriptEvent::Kind::SaveSnapshot
+                      : word == "load-snapshot"  ? ScriptEvent::Kind::LoadSnapshot
+                      : word == "save-constants" ? ScriptEvent::Kind::SaveConstants
+                      : word == "load-map"       ? ScriptEvent::Kind::LoadMap
+                                                 : ScriptEvent::Kind::LoadConstants;
+            ev.path = Trim(rest);
+            if (ev.path.empty()) return fail(word + " väntar ett filnamn");
+        } else if (IsWindowEvent(word)) {
+            std::string why;
+            if (!ParseWindowEvent(raw, ev, why)) return fail(why);
+        } else {
+            return fail("okänd händelse");
+        }
+        events.push_back(ev);
+    }
+    return true;
+}
+
+bool ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o,
+                       std::string& error) {
+    OptionReader r(args, error);
+    while (const std::string* a = r.Next()) {
+        if (*a == "--headless") continue;
+        bool ok = true;
+        if (*a == "--quiet") {
+            o.quiet = true;
+        } else if (*a == "--dir") {
+            ok = r.Value(o.dir);
+        } else if (*a == "--script") {
+            ok = r.Value(o.script);
+        } else if (*a == "--trace") {
+            ok = r.Value(o.trace);
+        } else if (*a == "--canvas-out") {
+            ok = r.Value(o.canvasOut);
+        } else if (*a == "--report") {
+            ok = r.Value(o.report);
+        } else if (*a == "--max-frames") {
+            ok = r.Count(o.maxFrames, 0, INT64_MAX, "ett heltal >= 0");
+        } else {
+            ok = r.Unknown();
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+int RunHeadless(const HeadlessOptions& opt) {
+    // Ctrl-C and SIGTERM end the run at the next frame with every row kept.
+    // A system call that waits (opening a FIFO to write) is interrupted rather
+    // than restarted, so that the program ends promptly there too.
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    interrupt.sa_flags = 0;
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGTERM, &interrupt, nullptr);
+
+    // Names given on the command line are taken from where the program was
+    // started; the run itself takes place in its start folder.
+    const std::string script = AbsoluteName(opt.script);
+    const std::string trace = AbsoluteName(opt.trace);
+    const std::string canvasOut = AbsoluteName(opt.canvasOut);
+    const std::string report = AbsoluteName(opt.report);
+
+    std::vector<ScriptEvent> events;
+    if (!script.empty()) {
+        std::string text;
+        try {
+            text = ReadRegularFile(script);
+        } catch (const IoError&) {
+            // Named as the user gave it; a folder is no script either.
+            std::cerr << "Fel i filen \"" << DisplayBytes(opt.script)
+                      << "\": filen finns inte eller kan inte öppnas\n";
+            return 1;
+        }
+        std::string error;
+        if (!ParseScript(text, events, error)) {
+            std::cerr << "Fel i skriptet \"" << DisplayBytes(opt.script) << "\", " << error << "\n";
+            return 1;
+        }
+    }
+    if (!opt.dir.empty() && chdir(opt.dir.c_str()) != 0) {
+        std::cerr << "Fel i mappen \"" << DisplayBytes(opt.dir)
+                  << "\": mappen finns inte eller kan inte öppnas\n";
+        return 1;
+    }
+
+    // Only a requested picture of the drawing area needs a canvas, and only a
+    // canvas or the report's plots need Qt, which is then loaded.
+    const QtModule* qt = nullptr;
+    std::unique_ptr<QtSession> session;
+    if (!canvasOut.empty()) {
+        std::string error;
+        qt = LoadQtModule(error);
+        if (!qt) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+        session = qt->StartSession(!report.empty());
+    }
+
+    auto model = std::make_unique<Model>();
+    Model& m = *model;
+    m.svc.Notice = [](const std::string& text) { std::cerr << text << "\n"; };
+    m.rec.FlushEveryRow = false;
+    m.svc.ClockNow = MakeSystemClock();
+    // A picture is decoded again only when its file changed: the map, read
+    // at start-up and at every static dashboard, is decoded once.
+    PictureStore pictures;
+    m.svc.Pictures = [&pictures](const std::string& path, bool transparent) {
+        return pictures.Load(path, transparent);
+    };
+    m.disp.DecimalSeparator = LocaleDecimalSeparator();
+    Frontend f;
+    if (session) f.canvas = &session->canvas();
+    // The drive's history is collected only for a report.
+    std::unique_ptr<RunHistory> history;
+    if (!report.empty()) history = std::make_unique<RunHistory>();
+    f.history = history.get();
+    std::string endReason;  // set where the loop knows why it stops
+
+    std::unique_ptr<TraceWriter> traceWriter;
+    RunFigures atStart;
+    int status = 0;
+    try {
+        if (!trace.empty()) traceWriter = std::make_unique<TraceWriter>(trace);
+        std::stable_sort(
+            events.begin(), events.end(),
+            [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+        ScriptHooks hooks(events, traceWriter.get(), atStart);
+        DriveOptions drive;
+        drive.maxFrames = opt.maxFrames;
+        endReason = Drive(m, f, drive, hooks);
+        if (endReason == "interrupted") status = 130;
+        if (traceWriter) traceWriter->Flush();
+    } catch (const TableLookupFailed& e) {
+        CloseAfterError(m);
+        endReason = "error";
+        // The two lines are told even when ERROR.TAB cannot be written.
+        std::cerr << e.shown1 << "\n" << e.shown2 << "\n";
+        status = 2;
+        try {
+            WriteErrorTab(e);
+        } catch (const std::exception& w) {
+            std::cerr << w.what() << "\n";
+            status = 1;
+        }
+    } catch (const std::exception& e) {
+        CloseAfterError(m);
+        if (gInterrupted) {
+            // What failed was what the signal interrupted.
+            status = 130;
+            endReason = "interrupted";
+        } else {
+            std::cerr << e.what() << "\n";
+            status = 1;
+            endReason = "error";
+        }
+    }
+    if (traceWriter) {
+        try {
+            traceWriter->Flush();
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "\n";
+            if (status == 0) status = 1;
+        }
+    }
+    // A result file that cannot be written out is an error, never a success.
+    std::string closeError;
+    if (!CloseRun(m, closeError)) {
+        std::cerr << closeError << "\n";
+        if (status == 0) status = 1;
+    }
+    if (session) {
+        if (!session->SavePng(canvasOut)) {
+            std::cerr << "Fel i filen \"" << DisplayBytes(opt.canvasOut)
+                      << "\": filen kan inte skapas\n";
+            if (status == 0) status = 1;
+        }
+    }
+    // The report comes after the result files: a report that cannot be
+    // written costs no result row.
+    if (history) {
+        std::string error;
+        if (!qt) qt = LoadQtModule(error);
+        if (!qt || !WriteReport(*history, ReportContextOf(m), endReason, report,
+                                qt->WriteReportPlots, error)) {
+            std::cerr << error << "\n";
+            if (status == 0) status = 1;
+        }
+    }
+    if (status == 0 && !opt.quiet && !PrintSummary(m, atStart)) status = 1;
+    if (status == 130) std::cerr << "Avbrutet.\n";
+    return status;
+}
+
+}  // namespace kravelo

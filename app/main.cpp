@@ -1,0 +1,96 @@
+// Program entry: the window by default, the headless mode with --headless,
+// parameter sweeps with --sweep, and the picture tools that made the sample car's pictures.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/headless.h"
+#include "app/qt_module.h"
+#include "app/sweep.h"
+
+namespace {
+
+const char* const kUsage =
+    "Användning:\n"
+    "  kravelo [--dir MAPP]                      fönstret\n"
+    "  kravelo --headless [--dir MAPP] [--script FIL] [--trace FIL]\n"
+    "                     [--max-frames N] [--canvas-out FIL.png] [--report MAPP]\n"
+    "                     [--quiet]\n"
+    "  kravelo --sweep PLAN.csv --out RESULTAT.csv [--dir MAPP] [--jobs N]\n"
+    "                  [--rows A-B] [--keep-results MAPP] [--max-frames N]\n"
+    "  kravelo --draw-map BILMAPP UT.BMP [MAXVARVTAL [MOTORTABELL]]\n"
+    "  kravelo --draw-sample-pictures MAPP\n";
+
+bool HasDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform) return true;
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+// The Qt module, or null after a message.
+const kravelo::QtModule* Qt() {
+    std::string error;
+    const kravelo::QtModule* qt = kravelo::LoadQtModule(error);
+    if (!qt) std::cerr << error << "\n";
+    return qt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // The picture tools of the sample car.
+    if (!args.empty() && args[0] == "--draw-map") {
+        if (args.size() < 3 || args.size() > 5) {
+            std::cerr << kUsage;
+            return 1;
+        }
+        double maxRpm = args.size() > 3 ? std::atof(args[3].c_str()) : 6500.0;
+        std::string engine = args.size() > 4 ? args[4] : "MOTOR.TAB";
+        const kravelo::QtModule* qt = Qt();
+        return qt && qt->DrawMapTool(args[1], args[2], maxRpm, engine) ? 0 : 1;
+    }
+    if (!args.empty() && args[0] == "--draw-sample-pictures") {
+        if (args.size() != 2) {
+            std::cerr << kUsage;
+            return 1;
+        }
+        const kravelo::QtModule* qt = Qt();
+        return qt && qt->WriteSamplePictures(args[1]) ? 0 : 1;
+    }
+    // Parameter sweeps: many headless runs at once, never with Qt.
+    for (const auto& a : args)
+        if (a == "--sweep") {
+            kravelo::SweepOptions options;
+            std::string error;
+            if (!kravelo::ParseSweepArgs(args, options, error)) {
+                std::cerr << error << "\n" << kUsage;
+                return 1;
+            }
+            return kravelo::RunSweep(options);
+        }
+    bool headless = false;
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (a == "--headless") headless = true;
+    }
+    if (!headless && !HasDisplay()) {
+        std::cerr << "Ingen bildskärm: kör utan fönster.\n";
+        headless = true;
+    }
+    kravelo::HeadlessOptions options;
+    std::string error;
+    if (!kravelo::ParseHeadlessArgs(args, options, error)) {
+        std::cerr << error << "\n" << kUsage;
+        return 1;
+    }
+    if (headless) return kravelo::RunHeadless(options);
+    const kravelo::QtModule* qt = Qt();
+    return qt ? qt->RunWindow(argc, argv, options.dir) : 1;
+}

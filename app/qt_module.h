@@ -1,0 +1,49 @@
+// What the program asks of Qt: the window, a drawing area with its PNG, the
+// run report's plots and the picture tools. All of it lives in a module of
+// its own (kravelo-qt.so, next to the program) that is loaded only when one
+// of these is asked for, so that a headless run or a sweep starts without
+// loading any Qt library. This header itself needs no Qt.
+//
+// The module and the program are built from the same sources by the same
+// compiler; the interface passes standard-library and program types, and
+// no exception leaves the module.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "report/report.h"
+#include "view/canvas.h"
+
+namespace kravelo {
+
+// The Qt application of a headless run that draws, with its drawing area.
+class QtSession {
+  public:
+    virtual ~QtSession() = default;
+    // The 800 x 600 drawing area, as the window would show it.
+    virtual Canvas& canvas() = 0;
+    // Writes the drawing area as a PNG file; false when it cannot.
+    virtual bool SavePng(const std::string& path) = 0;
+};
+
+struct QtModule {
+    // Runs the main window until it is closed; returns the exit status.
+    int (*RunWindow)(int argc, char** argv, const std::string& dir);
+    // A window-less Qt application and a drawing area. With widgets, the
+    // application can also draw the report's plots.
+    std::unique_ptr<QtSession> (*StartSession)(bool widgets);
+    // The report's plots (a PlotWriter for WriteReport).
+    PlotWriter WriteReportPlots;
+    // The picture tools of the sample folder.
+    bool (*DrawMapTool)(const std::string& carFolder, const std::string& outBmp,
+                        double maxEngineRpm, const std::string& engineTable);
+    bool (*WriteSamplePictures)(const std::string& outDir);
+};
+
+// Loads the module from the program's folder (the same module again on a
+// later call). Null, with a message naming the module's file, when it cannot
+// be loaded.
+const QtModule* LoadQtModule(std::string& error);
+
+}  // namespace kravelo

@@ -1,0 +1,156 @@
+#include "app/script_events.h"
+
+#include "formats/cp1252.h"
+#include "formats/numbers.h"
+#include "formats/paths.h"
+
+namespace kravelo {
+
+namespace {
+
+// The highest line number a script may edit: a box grows to it, so an
+// absurd number would only fill memory.
+constexpr int64_t kMaxScriptLine = 100000;
+
+// Words of a script line, read left to right; blanks and tabs separate them.
+class Words {
+  public:
+    explicit Words(std::string_view s) : s_(s) {}
+    std::string_view Next() {
+        SkipBlanks();
+        const std::size_t begin = i_;
+        while (i_ < s_.size() && !IsBlank(s_[i_])) ++i_;
+        return s_.substr(begin, i_ - begin);
+    }
+    // What follows the next word: after exactly one blank, up to the end.
+    std::string_view AfterOneBlank() {
+        if (i_ < s_.size()) ++i_;
+        return s_.substr(i_);
+    }
+    bool AtEnd() {
+        SkipBlanks();
+        return i_ >= s_.size();
+    }
+    std::string_view Rest() {
+        SkipBlanks();
+        std::size_t end = s_.size();
+        while (end > i_ && IsBlank(s_[end - 1])) --end;
+        return s_.substr(i_, end - i_);
+    }
+
+  private:
+    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+    void SkipBlanks() {
+        while (i_ < s_.size() && IsBlank(s_[i_])) ++i_;
+    }
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+// A name from the script as a message shows it: in UTF-8, odd bytes escaped.
+std::string Quoted(std::string_view name) {
+    return "\"" + DisplayBytes(name) + "\"";
+}
+
+}  // namespace
+
+bool IsWindowEvent(std::string_view word) {
+    return word == "menu" || word == "click" || word == "panel-line" || word == "panel-cut" ||
+           word == "dump";
+}
+
+bool ParseWindowEvent(const std::string& line, ScriptEvent& ev, std::string& why) {
+    Words w(line);
+    w.Next();  // the frame
+    const std::string_view word = w.Next();
+    const std::string_view name = w.Next();
+    if (name.empty()) {
+        why = DisplayBytes(word) + " väntar ett komponentnamn";
+        return false;
+    }
+    const auto box = BoxNamed(name);
+    const auto item = MenuItemNamed(name);
+    if (!box && !item) {
+        why = "okänd komponent " + Quoted(name);
+        return false;
+    }
+
+    if (word == "menu") {
+        ev.kind = ScriptEvent::Kind::Menu;
+        if (!item || AsksForFile(*item)) {
+            why = Quoted(name) + " är inget menyval utan fildialog";
+            return false;
+        }
+        ev.item = *item;
+    } else if (word == "click") {
+        ev.kind = ScriptEvent::Kind::Click;
+        if (!box || !Clickable(*box)) {
+            why = Quoted(name) + " kan inte klickas på";
+            return false;
+        }
+        ev.box = *box;
+    } else if (word == "panel-line" || word == "panel-cut") {
+        ev.kind = word == "panel-line" ? ScriptEvent::Kind::PanelLine : ScriptEvent::Kind::PanelCut;
+        if (!box || !PanelOfValues(*box)) {
+            why = Quoted(name) + " är ingen ruta att ändra i";
+            return false;
+        }
+        ev.box = *box;
+        int64_t k = -1;
+        if (!ParseInteger(w.Next(), k) || k < 0 || k > kMaxScriptLine) {
+            why = DisplayBytes(word) + " väntar ett radnummer från 0 till " +
+                  std::to_string(kMaxScriptLine);
+            return false;
+        }
+        if (*box == Box::CarFolderField && ev.kind == ScriptEvent::Kind::PanelLine && k != 0) {
+            why = "Edit3 har bara rad 0";
+            return false;
+        }
+        ev.line = static_cast<std::size_t>(k);
+        if (ev.kind == ScriptEvent::Kind::PanelLine) ev.text = std::string(w.AfterOneBlank());
+    } else {
+        ev.kind = ScriptEvent::Kind::Dump;
+        if (box) {
+            ev.box = *box;
+        } else {
+            ev.onMenuItem = true;
+            ev.item = *item;
+        }
+        ev.path = std::string(w.Rest());
+        if (ev.path.empty()) {
+            why = "dump väntar ett filnamn";
+            return false;
+        }
+        return true;
+    }
+    if (ev.kind != ScriptEvent::Kind::PanelLine && !w.AtEnd()) {
+        why = DisplayBytes(word) + " tar inga fler argument";
+        return false;
+    }
+    return true;
+}
+
+void ApplyWindowEvent(Model& m, Frontend& f, const ScriptEvent& ev) {
+    switch (ev.kind) {
+        case ScriptEvent::Kind::Menu:
+            RunMenuCommand(m, f, ev.item);
+            break;
+        case ScriptEvent::Kind::Click:
+            ClickBox(m, f, ev.box);
+            break;
+        case ScriptEvent::Kind::PanelLine:
+            if (auto p = PanelOfValues(ev.box)) EditPanelLine(m, *p, ev.line, ev.text);
+            break;
+        case ScriptEvent::Kind::PanelCut:
+            if (auto p = PanelOfValues(ev.box)) CutPanelLines(m, *p, ev.line);
+            break;
+        case ScriptEvent::Kind::Dump:
+            WriteDump(NativePath(ev.path),
+                      ev.onMenuItem ? ContentOf(m, ev.item) : ContentOf(m, ev.box));
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace kravelo

@@ -1,0 +1,47 @@
+// The plots of the run report, drawn with Qt Charts: offscreen into PNG files
+// for the report folder, and as chart views in the "Diagram" window. A plain
+// function interface, so that it can live in a separately loaded module.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+
+class QWidget;
+
+namespace kravelo {
+
+// Size of every PNG plot, in pixels.
+constexpr int kPlotWidth = 1000, kPlotHeight = 600;
+
+// Where the plot area of a PNG plot lies, in pixels of the PNG.
+struct PlotArea {
+    std::string file;
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+// Draws every plot of kReportPlots into its PNG file in the folder (which
+// must exist). Without an application object, a window-less one is made for
+// the time of the call. False with a message naming the file that failed.
+// A PlotWriter for WriteReport.
+bool WriteReportPlots(const RunHistory& h, const ReportContext& ctx, const std::string& folder,
+                      std::string& error);
+
+// The same, telling where each plot's plot area came to lie.
+bool WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
+                               const std::string& folder, std::string& error,
+                               std::vector<PlotArea>& areas);
+
+// The "Diagram" window: one tab per plot of kReportPlots, then the summary,
+// made from the history as it stands (the run so far); a window of its own
+// even with a parent. The caller owns the widget (or sets
+// Qt::WA_DeleteOnClose); it needs a QApplication. The main window keeps a
+// RunHistory in Frontend::history and opens it with
+//     MakeDiagramWindow(history, ReportContextOf(m), EndReasonOf(m) or "running", this)
+// and "Spara rapport …" writes the folder with
+//     WriteReport(history, ReportContextOf(m), reason, folder, &WriteReportPlots, error).
+QWidget* MakeDiagramWindow(const RunHistory& h, const ReportContext& ctx,
+                           const std::string& endReason, QWidget* parent = nullptr);
+
+}  // namespace kravelo

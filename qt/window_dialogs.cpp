@@ -1,0 +1,78 @@
+// Qt's file dialogs and message boxes behind the window's Dialogs.
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include "qt/window_main.h"
+
+namespace kravelo {
+
+namespace {
+
+// A filter "Name|patterns|Name|patterns" (patterns separated by ';') in Qt's
+// form "Name (patterns);;Name (patterns)". "*.*" matches every name, as it
+// does in such filters elsewhere.
+QStringList QtFilters(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i].trimmed();
+        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            if (p == "*.*") p = "*";
+        // A name that shows its patterns already keeps its words only.
+        name.remove(QRegularExpression("\\s*\\([^()]*\\)$"));
+        out << name + " (" + patterns.join(' ') + ")";
+    }
+    return out;
+}
+
+class QtDialogs final : public Dialogs {
+  public:
+    explicit QtDialogs(QWidget* parent) : parent_(parent) {}
+
+    std::optional<std::string> AskFile(const FileDialogRequest& request) override {
+        QFileDialog dialog(parent_, QString::fromStdString(request.title));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.chooseFolder ? QFileDialog::Directory
+                           : request.save       ? QFileDialog::AnyFile
+                                                : QFileDialog::ExistingFile);
+        if (request.chooseFolder) dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (!request.filter.empty()) dialog.setNameFilters(QtFilters(request.filter));
+        if (!request.defaultExtension.empty())
+            dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension).mid(1));
+        if (!request.folder.empty()) dialog.setDirectory(QString::fromStdString(request.folder));
+        if (!request.initialName.empty())
+            dialog.selectFile(QString::fromStdString(request.initialName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().first().toStdString();
+    }
+
+    void ShowMessage(MessageKind kind, const std::string& text) override {
+        const QString t = QString::fromStdString(text);
+        switch (kind) {
+            case MessageKind::Notice:
+                QMessageBox::information(parent_, "kravo", t);
+                break;
+            case MessageKind::Error:
+                QMessageBox::warning(parent_, "kravo", t);
+                break;
+            case MessageKind::Fatal:
+                QMessageBox::critical(parent_, "kravo", t);
+                break;
+        }
+    }
+
+  private:
+    QWidget* parent_;
+};
+
+}  // namespace
+
+std::unique_ptr<Dialogs> MakeQtDialogs(QWidget* parent) {
+    return std::make_unique<QtDialogs>(parent);
+}
+
+}  // namespace kravelo

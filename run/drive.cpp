@@ -1,0 +1,50 @@
+#include "run/drive.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "persist/cycle_reader.h"
+#include "persist/results.h"
+#include "report/report.h"
+
+namespace kravelo {
+
+std::string Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks) {
+    StartupSequence(m, f, options.constants);
+    hooks.Events(m, f, 0);
+    Start(m, f);
+    hooks.Started(m);
+
+    auto frameStart = std::chrono::steady_clock::now();
+    bool first = true;
+    for (int64_t frame = 1; options.maxFrames < 0 || frame <= options.maxFrames; ++frame) {
+        if (hooks.Interrupted()) return "interrupted";
+        hooks.Events(m, f, frame);
+        if (!m.disp.TimerEnabled) break;
+        if (RealTimeFrames(m) && !first)
+            std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(40));
+        first = false;
+        frameStart = std::chrono::steady_clock::now();
+        if (!RunFrame(m, f)) break;
+        hooks.Stepped(m);
+    }
+    std::string reason = EndReasonOf(m);
+    return reason.empty() ? "max_frames" : reason;
+}
+
+bool CloseRun(Model& m, std::string& error) {
+    bool ok = true;
+    try {
+        FlushResultFiles(m);
+    } catch (const std::exception& e) {
+        error = e.what();
+        ok = false;
+    }
+    m.rec.Result.reset();
+    m.rec.ResultP.reset();
+    CloseCycleFile(m);
+    return ok;
+}
+
+}  // namespace kravelo

@@ -1,0 +1,210 @@
+#include "window/components.h"
+
+#include <cstdio>
+
+#include "formats/cp1252.h"
+#include "formats/errors.h"
+#include "window/textboxes.h"
+
+namespace kravelo {
+
+namespace {
+
+struct BoxNameEntry {
+    Box box;
+    const char* name;
+};
+constexpr BoxNameEntry kBoxNames[] = {
+    {Box::FilesLabels, "Memo1"},     {Box::FilesValues, "Memo2"},
+    {Box::CarFolderLabels, "Memo3"}, {Box::CarLabels, "Memo4"},
+    {Box::CarValues, "Memo5"},       {Box::ProgramLabels, "Memo6"},
+    {Box::ProgramValues, "Memo7"},   {Box::ModesLabels, "Memo10"},
+    {Box::ModesValues, "Memo11"},    {Box::CarFolderField, "Edit3"},
+    {Box::Notice, "Memo12"},         {Box::Instructions, "Memo14"},
+    {Box::Preword, "MemoPreword"},   {Box::StartPicture, "Image1"},
+    {Box::TitleLabel, "Label1"},     {Box::MessageField, "Edit2"},
+    {Box::TorqueAxisField, "Edit5"}, {Box::SpeedField, "Edit8"},
+    {Box::WindowTitle, "Title"},
+};
+
+struct MenuNameEntry {
+    MenuCommand command;
+    const char* name;
+};
+constexpr MenuNameEntry kMenuNames[] = {
+    {MenuCommand::FilesPanel, "MKonst1"},      {MenuCommand::CarPanel, "MKonst2"},
+    {MenuCommand::ProgramPanel, "MKonst3"},    {MenuCommand::EmptyItem, "MKonst4"},
+    {MenuCommand::ModesPanel, "MKonst5"},      {MenuCommand::CarFolderPanel, "MBilmapp"},
+    {MenuCommand::LoadConstants, "MGetKonst"}, {MenuCommand::LoadSnapshot, "GetVar"},
+    {MenuCommand::LoadMap, "MGetMuss"},        {MenuCommand::SaveConstants, "MSaveAs1"},
+    {MenuCommand::SaveSnapshot, "MSaveAs2"},   {MenuCommand::PrintConstants, "Print1"},
+    {MenuCommand::PrintEverything, "Print2"},  {MenuCommand::PauseOrResume, "St"},
+    {MenuCommand::Instructions, "Anvisn"},     {MenuCommand::EditSounds, "Redigera1"},
+    {MenuCommand::SwitchSound, "Ljudp1"},
+};
+
+struct PanelBoxNames {
+    Panel panel;
+    Box labels, values;
+};
+constexpr PanelBoxNames kPanelBoxes[] = {
+    {Panel::Files, Box::FilesLabels, Box::FilesValues},
+    {Panel::Car, Box::CarLabels, Box::CarValues},
+    {Panel::Program, Box::ProgramLabels, Box::ProgramValues},
+    {Panel::Modes, Box::ModesLabels, Box::ModesValues},
+    {Panel::CarFolder, Box::CarFolderLabels, Box::CarFolderField},
+};
+
+// A one-line component: its text, however many lines it would split into.
+std::vector<std::string> OneLine(std::string text) {
+    return {std::move(text)};
+}
+
+}  // namespace
+
+const char* BoxName(Box b) {
+    for (const auto& e : kBoxNames)
+        if (e.box == b) return e.name;
+    return "";
+}
+
+std::optional<Box> BoxNamed(std::string_view name) {
+    for (const auto& e : kBoxNames)
+        if (name == e.name) return e.box;
+    return std::nullopt;
+}
+
+const char* MenuItemName(MenuCommand c) {
+    for (const auto& e : kMenuNames)
+        if (e.command == c) return e.name;
+    return "";
+}
+
+std::optional<MenuCommand> MenuItemNamed(std::string_view name) {
+    for (const auto& e : kMenuNames)
+        if (name == e.name) return e.command;
+    return std::nullopt;
+}
+
+std::optional<Panel> PanelOfLabels(Box b) {
+    for (const auto& e : kPanelBoxes)
+        if (e.labels == b) return e.panel;
+    return std::nullopt;
+}
+
+std::optional<Panel> PanelOfValues(Box b) {
+    for (const auto& e : kPanelBoxes)
+        if (e.values == b) return e.panel;
+    return std::nullopt;
+}
+
+Box LabelBoxOf(Panel p) {
+    for (const auto& e : kPanelBoxes)
+        if (e.panel == p) return e.labels;
+    return Box::FilesLabels;
+}
+
+Box ValueBoxOf(Panel p) {
+    for (const auto& e : kPanelBoxes)
+        if (e.panel == p) return e.values;
+    return Box::FilesValues;
+}
+
+bool Clickable(Box b) {
+    return PanelOfLabels(b) || PanelOfValues(b) || b == Box::Notice || b == Box::Instructions ||
+           b == Box::Preword || b == Box::StartPicture;
+}
+
+void ClickBox(Model& m, Frontend& f, Box b) {
+    if (!IsVisible(m, b)) return;
+    if (auto p = PanelOfLabels(b)) {
+        ApplyPanel(m, f, *p);
+    } else if (auto p = PanelOfValues(b)) {
+        PauseForEditing(m, *p);
+    } else if (b == Box::Notice) {
+        CloseNotice(m, f);
+    } else if (b == Box::Instructions) {
+        CloseInstructions(m, f);
+    } else if (b == Box::Preword) {
+        HidePreword(m);
+    } else if (b == Box::StartPicture) {
+        ToggleStartPicture(m);
+    }
+}
+
+BoxContent ContentOf(const Model& m, Box b) {
+    BoxContent c{IsVisible(m, b), {}};
+    const DisplayState& d = m.disp;
+    if (auto p = PanelOfLabels(b)) {
+        c.lines = PanelLabelLines(*p);
+    } else if (b == Box::CarFolderField) {
+        const auto& values = BoxesOf(m, Panel::CarFolder).Values;
+        c.lines = OneLine(values.empty() ? std::string() : values[0]);
+    } else if (auto p = PanelOfValues(b)) {
+        c.lines = BoxesOf(m, *p).Values;
+    } else if (b == Box::Notice) {
+        c.lines = NoticeLines();
+    } else if (b == Box::Instructions) {
+        c.lines = InstructionLines();
+    } else if (b == Box::Preword) {
+        c.lines = d.PrewordLines;
+    } else if (b == Box::TitleLabel) {
+        c.lines = OneLine("K r a v e l o");
+    } else if (b == Box::MessageField) {
+        c.lines = OneLine(Utf8ToCp1252(d.Edit2Text));
+    } else if (b == Box::TorqueAxisField) {
+        c.lines = OneLine(d.Edit5Text);
+    } else if (b == Box::SpeedField) {
+        c.lines = OneLine(d.Edit8Text);
+    } else if (b == Box::WindowTitle) {
+        c.lines = OneLine(Utf8ToCp1252(d.Title));
+    }
+    return c;  // the start-up picture has no lines
+}
+
+bool IsVisible(const Model& m, Box b) {
+    if (auto p = PanelOfLabels(b)) return BoxesOf(m, *p).Visible;
+    if (auto p = PanelOfValues(b)) return BoxesOf(m, *p).Visible;
+    const DisplayState& d = m.disp;
+    switch (b) {
+        case Box::Notice:
+            return m.win.NoticeVisible;
+        case Box::Instructions:
+            return m.win.InstructionsVisible;
+        case Box::Preword:
+            return d.PrewordVisible;
+        case Box::StartPicture:
+            return m.win.StartPictureVisible;
+        case Box::TitleLabel:
+            return m.win.TitleLabelVisible;
+        case Box::MessageField:
+            return d.Edit2Visible;
+        case Box::TorqueAxisField:
+            return d.Edit5Visible;
+        case Box::SpeedField:
+            return d.Edit8Visible;
+        default:
+            return true;  // the window's title
+    }
+}
+
+BoxContent ContentOf(const Model& m, MenuCommand c) {
+    return {true, OneLine(MenuCaption(m, c))};
+}
+
+std::string DumpText(const BoxContent& c) {
+    std::string text = c.visible ? "visible\r\n" : "hidden\r\n";
+    for (const auto& line : c.lines) text += line + "\r\n";
+    return text;
+}
+
+void WriteDump(const std::string& path, const BoxContent& c) {
+    const std::string text = DumpText(c);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw IoError(path, "filen kan inte skapas");
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) throw IoError(path, "filen kan inte skrivas");
+}
+
+}  // namespace kravelo
