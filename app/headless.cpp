@@ -259,7 +259,7 @@ int RunHeadless(const HeadlessOptions& opt) {
     sigaction(SIGTERM, &interrupt, nullptr);
 
     // Names given on the command line are taken from where the program was
-    // started; the run itself takes place in its start folder.
+    // started; the names of the run itself from its start folder.
     const std::string script = AbsoluteName(opt.script);
     const std::string trace = AbsoluteName(opt.trace);
     const std::string canvasOut = AbsoluteName(opt.canvasOut);
@@ -269,7 +269,7 @@ int RunHeadless(const HeadlessOptions& opt) {
     if (!script.empty()) {
         std::string text;
         try {
-            text = ReadRegularFile(script);
+            text = ReadRegularFile(Folder{}, script);
         } catch (const IoError&) {
             // Named as the user gave it; a folder is no script either.
             std::cerr << "Fel i filen \"" << DisplayBytes(opt.script)
@@ -282,7 +282,8 @@ int RunHeadless(const HeadlessOptions& opt) {
             return 1;
         }
     }
-    if (!opt.dir.empty() && chdir(opt.dir.c_str()) != 0) {
+    const std::optional<Folder> folder = FindStartFolder(opt.dir);
+    if (!folder) {
         std::cerr << "Fel i mappen \"" << DisplayBytes(opt.dir)
                   << "\": mappen finns inte eller kan inte öppnas\n";
         return 1;
@@ -304,12 +305,13 @@ int RunHeadless(const HeadlessOptions& opt) {
 
     auto model = std::make_unique<Model>();
     Model& m = *model;
+    m.svc.Dir = *folder;
     m.svc.Notice = [](const std::string& text) { std::cerr << text << "\n"; };
     m.rec.FlushEveryRow = false;
     m.svc.ClockNow = MakeSystemClock();
     // A picture is decoded again only when its file changed: the map, read
     // at start-up and at every static dashboard, is decoded once.
-    PictureStore pictures;
+    PictureStore pictures(*folder);
     m.svc.Pictures = [&pictures](const std::string& path, bool transparent) {
         return pictures.Load(path, transparent);
     };
@@ -343,7 +345,7 @@ int RunHeadless(const HeadlessOptions& opt) {
         std::cerr << e.shown1 << "\n" << e.shown2 << "\n";
         status = 2;
         try {
-            WriteErrorTab(e);
+            WriteErrorTab(e, *folder);
         } catch (const std::exception& w) {
             std::cerr << w.what() << "\n";
             status = 1;

@@ -146,7 +146,7 @@ void ApplyWindowEvent(Model& m, Frontend& f, const ScriptEvent& ev) {
             break;
         case ScriptEvent::Kind::Dump:
             WriteDump(NativePath(ev.path),
-                      ev.onMenuItem ? ContentOf(m, ev.item) : ContentOf(m, ev.box));
+                      ev.onMenuItem ? ContentOf(m, ev.item) : ContentOf(m, ev.box), m.svc.Dir);
             break;
         default:
             break;

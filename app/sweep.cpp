@@ -34,6 +34,7 @@
 #include "persist/picture_store.h"
 #include "report/report.h"
 #include "run/drive.h"
+#include "run/runcontrol.h"
 #include "sim/step.h"
 
 namespace kravelo {
@@ -274,6 +275,7 @@ class SignalWatch {
 // What every run reads and nothing changes.
 struct SweepShared {
     const SweepPlan& plan;
+    Folder folder;                               // the start folder
     const std::vector<std::string>& startLines;  // the start folder's constants
     std::string keepResults;                     // absolute; empty = no result files
     int64_t maxFrames = -1;
@@ -338,8 +340,8 @@ std::string OneLine(std::string text) {
 // run still opens the file, with the same errors as ever.
 class CycleLibrary {
   public:
-    std::shared_ptr<CycleFile> Open(const std::string& name) {
-        std::shared_ptr<CycleFile> f = OpenCycleFile(name);
+    std::shared_ptr<CycleFile> Open(const std::string& name, const Folder& folder) {
+        std::shared_ptr<CycleFile> f = OpenCycleFile(name, folder);
         struct stat now {};
         if (fstat(fileno(f->file), &now) != 0) return f;
         for (Entry& e : entries_)
@@ -377,6 +379,7 @@ class CycleLibrary {
 
 // What one thread keeps from run to run: only what it reads, never a model.
 struct ThreadStores {
+    explicit ThreadStores(const Folder& folder) : pictures(folder) {}
     PictureStore pictures;
     CycleLibrary cycles;
     // What the thread's last run learnt of the table files; each run starts
@@ -391,7 +394,10 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
     Model& m = *model;
     m.svc.Notice = [&out](const std::string& text) { out.notices.push_back(text); };
     m.svc.ClockNow = MakeSystemClock();
-    m.svc.OpenCycle = [&stores](const std::string& name) { return stores.cycles.Open(name); };
+    m.svc.Dir = shared.folder;
+    m.svc.OpenCycle = [&stores, &shared](const std::string& name) {
+        return stores.cycles.Open(name, shared.folder);
+    };
     m.svc.Pictures = [&stores](const std::string& path, bool transparent) {
         return stores.pictures.Load(path, transparent);
     };
@@ -628,7 +634,7 @@ int RunSweep(const SweepOptions& o) {
     {
         std::string bytes, error;
         try {
-            bytes = ReadRegularFile(planPath);
+            bytes = ReadRegularFile(Folder{}, planPath);
         } catch (const IoError&) {
             std::cerr << "Fel i filen \"" << DisplayBytes(o.plan)
                       << "\": filen finns inte eller kan inte öppnas\n";
@@ -655,14 +661,15 @@ int RunSweep(const SweepOptions& o) {
         std::cerr << error << "\n";
         return 1;
     }
-    if (!o.dir.empty() && chdir(o.dir.c_str()) != 0) {
+    const std::optional<Folder> folder = FindStartFolder(o.dir);
+    if (!folder) {
         std::cerr << "Fel i mappen \"" << DisplayBytes(o.dir)
                   << "\": mappen finns inte eller kan inte öppnas\n";
         return 1;
     }
     std::vector<std::string> startLines;
     try {
-        startLines = ConstantsFileLines(ReadRegularFile("CONS.VAL"));
+        startLines = ConstantsFileLines(ReadRegularFile(*folder, "CONS.VAL"));
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
@@ -670,8 +677,8 @@ int RunSweep(const SweepOptions& o) {
 
     std::atomic<bool> stop{false};
     SignalWatch signals(stop);
-    const SweepShared shared{plan, startLines, keepResults, o.maxFrames, LocaleDecimalSeparator(),
-                             stop};
+    const SweepShared shared{
+        plan, *folder, startLines, keepResults, o.maxFrames, LocaleDecimalSeparator(), stop};
 
     const std::size_t begin = static_cast<std::size_t>(first - 1);
     const std::size_t count = static_cast<std::size_t>(last - first + 1);
@@ -684,7 +691,7 @@ int RunSweep(const SweepOptions& o) {
     progress.workers = jobs;
 
     auto worker = [&] {
-        ThreadStores stores;  // the runs of this thread read each picture and cycle once
+        ThreadStores stores(*folder);  // the runs of this thread read each picture and cycle once
         for (;;) {
             if (stop.load(std::memory_order_relaxed)) break;
             const std::size_t i = next.fetch_add(1);

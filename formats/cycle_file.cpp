@@ -88,9 +88,9 @@ bool CycleFile::Fill() {
     return end > 0;
 }
 
-std::shared_ptr<CycleFile> OpenCycleFile(const std::string& name) {
+std::shared_ptr<CycleFile> OpenCycleFile(const std::string& name, const Folder& folder) {
     // Read as the run goes on, so any length of regular file will do.
-    FilePtr f = OpenRegularFile(name, SIZE_MAX);
+    FilePtr f = OpenRegularFile(folder, name, SIZE_MAX);
     return std::make_shared<CycleFile>(f.release(), name);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/errors.h"
+#include "formats/paths.h"
 
 namespace kravelo {
 
@@ -91,9 +92,10 @@ class CycleFile {
     std::size_t next = 0;  // the next recorded call
 };
 
-// Opens a cycle file (a name in the settings' form). Throws IoError naming
-// the file when it cannot be opened or is no readable file.
-std::shared_ptr<CycleFile> OpenCycleFile(const std::string& name);
+// Opens a cycle file (a name in the settings' form; a relative name is taken
+// in `folder`). Throws IoError naming the file when it cannot be opened or is
+// no readable file.
+std::shared_ptr<CycleFile> OpenCycleFile(const std::string& name, const Folder& folder = {});
 
 // Reads one row of six numbers into `row`, column by column, and passes over
 // the rest of its line. A number that the end of the file cuts off reads as

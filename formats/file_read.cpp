@@ -15,9 +15,10 @@ const char* const kCannotOpen = "filen finns inte eller kan inte öppnas";
 
 }  // namespace
 
-FilePtr OpenRegularFile(const std::string& name, std::size_t maxBytes) {
+FilePtr OpenRegularFile(const Folder& folder, const std::string& name, std::size_t maxBytes) {
     // Without blocking: a FIFO would otherwise wait for a writer.
-    const int fd = ::open(NativePath(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(folder.Resolve(NativePath(name)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw IoError(name, kCannotOpen);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -38,8 +39,8 @@ FilePtr OpenRegularFile(const std::string& name, std::size_t maxBytes) {
     return FilePtr(f);
 }
 
-std::string ReadRegularFile(const std::string& name, std::size_t maxBytes) {
-    FilePtr f = OpenRegularFile(name, maxBytes);
+std::string ReadRegularFile(const Folder& folder, const std::string& name, std::size_t maxBytes) {
+    FilePtr f = OpenRegularFile(folder, name, maxBytes);
     std::string bytes;
     char buf[1 << 16];
     std::size_t n;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "formats/paths.h"
+
 namespace kravelo {
 
 // The largest text file read whole (tables, constants, scripts).
@@ -21,13 +23,15 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens `name` (a name in the settings' form; '\' becomes '/') for reading
-// when it is a regular file of at most maxBytes. Throws IoError naming it:
-// "filen finns inte eller kan inte öppnas" when it does not exist, cannot be
-// opened or is no regular file, "filen är för stor" when it is larger.
-FilePtr OpenRegularFile(const std::string& name, std::size_t maxBytes);
+// Opens `name` (a name in the settings' form; '\' becomes '/'; a relative
+// name is taken in `folder`) for reading when it is a regular file of at most
+// maxBytes. Throws IoError naming it as given: "filen finns inte eller kan
+// inte öppnas" when it does not exist, cannot be opened or is no regular
+// file, "filen är för stor" when it is larger.
+FilePtr OpenRegularFile(const Folder& folder, const std::string& name, std::size_t maxBytes);
 
 // The whole file, as OpenRegularFile opens it. Throws IoError.
-std::string ReadRegularFile(const std::string& name, std::size_t maxBytes = kMaxTextFileBytes);
+std::string ReadRegularFile(const Folder& folder, const std::string& name,
+                            std::size_t maxBytes = kMaxTextFileBytes);
 
 }  // namespace kravelo

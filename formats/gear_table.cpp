@@ -15,8 +15,9 @@ bool IsGearTableSeparator(char c) {
 
 }  // namespace
 
-std::array<double, kGearTableNumbers> ReadGearTableFile(const std::string& name) {
-    const std::string bytes = ReadRegularFile(name);
+std::array<double, kGearTableNumbers> ReadGearTableFile(const std::string& name,
+                                                        const Folder& folder) {
+    const std::string bytes = ReadRegularFile(folder, name);
 
     std::array<double, kGearTableNumbers> numbers{};
     int count = 0;

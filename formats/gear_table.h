@@ -4,15 +4,17 @@
 #include <array>
 #include <string>
 
+#include "formats/paths.h"
+
 namespace kravelo {
 
 constexpr int kGearTableNumbers = 50;
 
 // Reads the numbers of the gear table file `name` (a name in the settings'
-// form): separated by blanks, tabs or line ends; numbers missing at the end
-// read as 0; what follows the 50th number is not read. Throws IoError naming
-// the file when it cannot be opened or read, or holds a token that is no
-// number.
-std::array<double, kGearTableNumbers> ReadGearTableFile(const std::string& name);
+// form; a relative name is taken in `folder`): separated by blanks, tabs or line ends; numbers
+// missing at the end read as 0; what follows the 50th number is not read. Throws IoError naming the
+// file when it cannot be opened or read, or holds a token that is no number.
+std::array<double, kGearTableNumbers> ReadGearTableFile(const std::string& name,
+                                                        const Folder& folder = {});
 
 }  // namespace kravelo

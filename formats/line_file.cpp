@@ -10,8 +10,8 @@
 
 namespace kravelo {
 
-LineFile::LineFile(const std::string& name)
-    : name_(NativePath(name)), file_(OpenRegularFile(name_, kMaxTextFileBytes).release()) {}
+LineFile::LineFile(const Folder& folder, const std::string& name)
+    : name_(NativePath(name)), file_(OpenRegularFile(folder, name_, kMaxTextFileBytes).release()) {}
 
 LineFile::LineFile(const std::string& name, std::string_view bytes)
     : name_(NativePath(name)), data_(bytes.data()), len_(bytes.size()), eof_(true) {}

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/paths.h"
+
 namespace kravelo {
 
 // A text file opened for reading. A line ends with CR LF or a lone LF; a CR
@@ -13,9 +15,10 @@ namespace kravelo {
 // Each line is cut to its first 250 characters, however long it is.
 class LineFile {
   public:
-    // Opens the file named by the setting `name` ('\' separators). Throws
-    // IoError naming the file when it cannot be opened.
-    explicit LineFile(const std::string& name);
+    // Opens the file named by the setting `name` ('\' separators; a relative
+    // name is taken in `folder`). Throws IoError naming the file when it
+    // cannot be opened.
+    LineFile(const Folder& folder, const std::string& name);
     // The file's bytes as the caller holds them, read by the same rules;
     // `name` only names the file in messages. The bytes must outlive the
     // reader.

@@ -4,8 +4,25 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kravelo {
+
+// The folder a run takes its relative file names from: its start folder, as
+// an absolute name in native form. Empty: the process's current folder. A
+// name is taken inside it only at the moment a file is opened, created or
+// looked at; messages name the file as the setting or the user gave it.
+struct Folder {
+    std::string path;
+
+    // `name` (native form) as the operating system opens it: an absolute
+    // name as it stands, a relative one inside the folder. An empty name
+    // stays empty, naming no file.
+    std::string Resolve(std::string name) const {
+        if (path.empty() || name.empty() || name[0] == '/') return name;
+        return path.back() == '/' ? path + name : path + '/' + name;
+    }
+};
 
 // A name in the settings' form as the operating system opens it: every '\\'
 // becomes '/'. Only done at the moment a file is opened or created.

@@ -24,8 +24,9 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 }  // namespace
 
-ResultFile::ResultFile(const std::string& name) : name_(name), buf_(new char[kBufferSize]) {
-    file_ = std::fopen(NativePath(name).c_str(), "wb");
+ResultFile::ResultFile(const std::string& name, const Folder& folder)
+    : name_(name), buf_(new char[kBufferSize]) {
+    file_ = std::fopen(folder.Resolve(NativePath(name)).c_str(), "wb");
     if (!file_) throw IoError(name, kCannotCreate);
 }
 

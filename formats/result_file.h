@@ -13,13 +13,16 @@
 #include <string>
 #include <string_view>
 
+#include "formats/paths.h"
+
 namespace kravelo {
 
 class ResultFile {
   public:
-    // Creates (replacing) the file `name` (settings' form). Throws IoError
-    // naming the file when it cannot be created.
-    explicit ResultFile(const std::string& name);
+    // Creates (replacing) the file `name` (settings' form; a relative name is
+    // taken in `folder`). Throws IoError naming the file when it cannot be
+    // created.
+    explicit ResultFile(const std::string& name, const Folder& folder = {});
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;
     // Whatever is still buffered is written out; errors cannot be reported here.

@@ -182,9 +182,9 @@ constexpr std::size_t kMaxTables = 64;
 constexpr std::size_t kMaxColumns = 64;
 constexpr std::size_t kMaxRowTokens = 4096;
 
-bool StatFile(const std::string& name, FileIdentity& out) {
+bool StatFile(const Folder& folder, const std::string& name, FileIdentity& out) {
     struct stat st;
-    if (::stat(NativePath(name).c_str(), &st) != 0) return false;
+    if (::stat(folder.Resolve(NativePath(name)).c_str(), &st) != 0) return false;
     out.size = static_cast<long long>(st.st_size);
     out.mtimeSec = static_cast<long long>(st.st_mtim.tv_sec);
     out.mtimeNsec = static_cast<long long>(st.st_mtim.tv_nsec);
@@ -485,8 +485,8 @@ inline double TwoDimResult(const TwoDimRows& rows, const ColumnBracket& c, std::
 // The cached files, with what was learnt from each.
 class Store {
   public:
-    Store() = default;
-    Store(const Store& learnt) : files_(learnt.files_) {}
+    explicit Store(Folder folder) : folder_(std::move(folder)) {}
+    Store(const Store& learnt) : folder_(learnt.folder_), files_(learnt.files_) {}
     Store& operator=(const Store&) = delete;
     CachedFile& File(std::string_view name);
     OneDimTable& OneDim(CachedFile& f, std::string_view id);
@@ -503,10 +503,12 @@ class Store {
     // Moves on whenever a file, table or column learnt before is freed.
     std::uint64_t Epoch() const { return epoch_; }
     void MoveEpochPast(std::uint64_t epoch) { epoch_ = std::max(epoch_, epoch + 1); }
+    const Folder& folder() const { return folder_; }
 
   private:
     void Load(CachedFile& f);
     TwoDimRows& NewTwoDimColumn(CachedFile& f, TwoDimTable& t, std::size_t columnNumber);
+    Folder folder_;  // where relative file names are taken
     Owned<CachedFile> files_;
     std::uint64_t epoch_ = 0;
 };
@@ -515,12 +517,12 @@ void Store::Load(CachedFile& f) {
     // The identity is taken before the bytes: a file changed in between is
     // read again at the next check.
     FileIdentity identity;
-    if (!StatFile(f.name, identity)) identity = FileIdentity{};
+    if (!StatFile(folder_, f.name, identity)) identity = FileIdentity{};
     ++epoch_;
     f.oneDim.clear();
     f.twoDim.clear();
     f.rowTokens.clear();
-    f.text = LoadTableText(f.name);
+    f.text = LoadTableText(f.name, folder_);
     f.identity = identity;
 }
 
@@ -537,7 +539,7 @@ CachedFile& Store::File(std::string_view name) {
         if (now < f.nextCheck) return f;
         FileIdentity identity;
         try {
-            if (!StatFile(f.name, identity) || !(identity == f.identity)) Load(f);
+            if (!StatFile(folder_, f.name, identity) || !(identity == f.identity)) Load(f);
         } catch (...) {
             ++epoch_;
             files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -610,7 +612,8 @@ TwoDimRows& Store::NewTwoDimColumn(CachedFile& f, TwoDimTable& t, std::size_t co
 
 }  // namespace lookup
 
-TableCache::TableCache() : store_(std::make_unique<lookup::Store>()) {}
+TableCache::TableCache(Folder folder)
+    : store_(std::make_unique<lookup::Store>(std::move(folder))) {}
 TableCache::TableCache(const TableCache& learnt)
     : store_(std::make_unique<lookup::Store>(*learnt.store_)) {}
 TableCache::~TableCache() = default;
@@ -624,7 +627,7 @@ void TableCache::Recheck() {
 }
 
 std::unique_ptr<TableCache> TableCache::TakeLearnt() {
-    auto taken = std::make_unique<TableCache>();
+    auto taken = std::make_unique<TableCache>(store_->folder());
     std::swap(taken->store_, store_);
     // Past every epoch of the store taken, so that nothing resolved in it is
     // taken for resolved here.

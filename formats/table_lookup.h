@@ -7,7 +7,7 @@
 // panels that apply settings call InvalidateTables so that an edited file
 // takes effect at once.
 //
-// A lookup that cannot be completed writes "ERROR.TAB" in the current folder
+// A lookup that cannot be completed writes "ERROR.TAB" in the start folder
 // and throws TableLookupFailed. A file that cannot be opened throws IoError.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "formats/errors.h"
+#include "formats/paths.h"
 
 namespace kravelo {
 
@@ -31,10 +32,12 @@ struct TwoDimTable;
 // What the lookups have learnt from the table files they read.
 class TableCache {
   public:
-    TableCache();
+    // Relative file names are taken in `folder`.
+    explicit TableCache(Folder folder = {});
     ~TableCache();
     // A cache that knows what `learnt` knows and shares nothing with it. Each
-    // file is checked at its first use, as one read anew would be.
+    // file is checked at its first use, as one read anew would be. It takes
+    // its file names in the folder `learnt` takes them in.
     TableCache(const TableCache& learnt);
     TableCache& operator=(const TableCache&) = delete;
 
@@ -108,9 +111,9 @@ class TwoDimLookup {
     std::size_t row_ = 0;     // the row that ended the last row search
 };
 
-// Writes the two lines of a failed lookup as "ERROR.TAB" in the current
-// folder, CR LF after each, byte for byte. Throws IoError when it cannot.
-void WriteErrorTab(const TableLookupFailed& e);
+// Writes the two lines of a failed lookup as "ERROR.TAB" in the start folder
+// `folder`, CR LF after each, byte for byte. Throws IoError when it cannot.
+void WriteErrorTab(const TableLookupFailed& e, const Folder& folder = {});
 
 // The reference readers: open the file and read it from its start on every
 // call, exactly as the lookups are defined. Used by tests and benchmarks.

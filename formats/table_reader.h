@@ -10,11 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "formats/paths.h"
+
 namespace kravelo::lookup {
 
 // The whole file as bytes, lone LFs turned into CR LF. Throws IoError naming
-// the file when it cannot be opened or read. `path` is the name as passed.
-std::string LoadTableText(const std::string& path);
+// the file when it cannot be opened or read. `path` is the name as passed; a
+// relative one is taken in `folder`.
+std::string LoadTableText(const std::string& path, const Folder& folder = {});
 // The same for bytes already in memory.
 std::string NormaliseLineEnds(std::string_view bytes);
 

@@ -30,8 +30,8 @@ std::string NormaliseLineEnds(std::string_view bytes) {
     return out;
 }
 
-std::string LoadTableText(const std::string& path) {
-    return NormaliseLineEnds(ReadRegularFile(path));
+std::string LoadTableText(const std::string& path, const Folder& folder) {
+    return NormaliseLineEnds(ReadRegularFile(folder, path));
 }
 
 bool TokenNumber(std::string_view token, double& value) {
@@ -98,9 +98,9 @@ void FailTwoDim(std::string_view file, std::string_view id, double columnArg, do
 
 }  // namespace lookup
 
-void WriteErrorTab(const TableLookupFailed& e) {
+void WriteErrorTab(const TableLookupFailed& e, const Folder& folder) {
     const std::string bytes = e.line1 + "\r\n" + e.line2 + "\r\n";
-    std::FILE* f = std::fopen("ERROR.TAB", "wb");
+    std::FILE* f = std::fopen(folder.Resolve("ERROR.TAB").c_str(), "wb");
     if (!f) throw IoError("ERROR.TAB", "filen kan inte skapas");
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;

@@ -145,7 +145,7 @@ bool RoundsToMinusOne(double v) {
 
 void ReadVehicleConst(Model& m) {
     Settings& c = m.cfg;
-    LineFile f(FileSetting(c, c.Tford, "Tford"));
+    LineFile f(m.svc.Dir, FileSetting(c, c.Tford, "Tford"));
     if (!FindConstSection(f)) return;
     f.Next();
     c.RefMass = NumberOrZero(f.Next());
@@ -157,7 +157,7 @@ void ReadVehicleConst(Model& m) {
 }
 
 void ReadEngineConst(Model& m) {
-    LineFile f(FileSetting(m.cfg, m.cfg.Tforb, "Tforb"));
+    LineFile f(m.svc.Dir, FileSetting(m.cfg, m.cfg.Tforb, "Tforb"));
     if (!FindConstSection(f)) return;
     f.Next();
     m.cfg.ThrottleStepInterval = NumberOrZero(f.Next());
@@ -167,8 +167,8 @@ void ReadEngineConst(Model& m) {
 
 class ConstantsWriter {
   public:
-    explicit ConstantsWriter(const std::string& name) : name_(NativePath(name)) {
-        file_ = std::fopen(name_.c_str(), "wb");
+    ConstantsWriter(const std::string& name, const Folder& folder) : name_(NativePath(name)) {
+        file_ = std::fopen(folder.Resolve(name_).c_str(), "wb");
         if (!file_) throw IoError(name_, "filen kan inte skapas");
     }
     ~ConstantsWriter() {
@@ -205,7 +205,7 @@ void ReadConstants(Model& m, const std::string* bytes) {
         if (m.cfg.ConstantsChanged == 0) ReadSettingLines(m, f);
     } else {
         // The file must exist even when nothing is read from it.
-        LineFile f(m.cfg.ConstantsFileName);
+        LineFile f(m.svc.Dir, m.cfg.ConstantsFileName);
         if (m.cfg.ConstantsChanged == 0) ReadSettingLines(m, f);
     }
     DerivePaths(m.cfg);
@@ -217,7 +217,7 @@ void ReadConstants(Model& m, const std::string* bytes) {
 void WriteConstants(Model& m) {
     const Settings& c = m.cfg;
     const SimState& s = m.sim;
-    ConstantsWriter w(c.SaveFileName);
+    ConstantsWriter w(c.SaveFileName, m.svc.Dir);
 
     for (const std::string* name :
          {&c.Ttidd, &c.Tkarta, &c.CarFolder, &c.SpareFile1, &c.Tforb, &c.SpareFile2, &c.Tford,

@@ -21,7 +21,7 @@ namespace {
 std::shared_ptr<CycleFile> OpenCycle(const Model& m, const std::string& name) {
     const char* setting = name == Cut250(m.cfg.Ttidd) ? "Ttidd" : "Tkarta";
     const std::string& file = FileSetting(m.cfg, name, setting);
-    return m.svc.OpenCycle ? m.svc.OpenCycle(file) : OpenCycleFile(file);
+    return m.svc.OpenCycle ? m.svc.OpenCycle(file) : OpenCycleFile(file, m.svc.Dir);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void ResyncCycleReader(Model& m) {
     c.CycleOpenName = name;
     c.File.reset();
     try {
-        c.File = OpenCycleFile(name);
+        c.File = OpenCycleFile(name, m.svc.Dir);
     } catch (const IoError&) {
         return;  // the next ReadCycleRow tries again and reports it
     }

@@ -20,8 +20,11 @@ namespace {
 // the question before: the results of TABR1 and TABR2, bit for bit.
 class TableCar final : public Car {
   public:
-    TableCar(const Settings& cfg, const TableCache* learnt)
-        : cfg_(cfg), cache_(learnt ? TableCache(*learnt) : TableCache()), recheck_(learnt) {}
+    TableCar(const Settings& cfg, const Folder& folder, const TableCache* learnt)
+        : cfg_(cfg),
+          folder_(folder),
+          cache_(learnt ? TableCache(*learnt) : TableCache(folder)),
+          recheck_(learnt) {}
 
     double FullLoadTorque(double rpm) override {
         return Asked(cfg_.Tforb, "Tforb", [&] { return fullLoad_.Value(cfg_.Tforb, rpm); });
@@ -39,7 +42,7 @@ class TableCar final : public Car {
         return Asked(cfg_.Tford, "Tford", [&] { return roadLoad_.Value(cfg_.Tford, speed); });
     }
     GearTable ReadGearTable() override {
-        const auto numbers = ReadGearTableFile(FileSetting(cfg_, cfg_.Tvx, "Tvx"));
+        const auto numbers = ReadGearTableFile(FileSetting(cfg_, cfg_.Tvx, "Tvx"), folder_);
         GearTable table;
         for (int g = 0; g < 10; ++g) {
             const double* row = &numbers[5 * g];
@@ -69,6 +72,7 @@ class TableCar final : public Car {
     }
 
     const Settings& cfg_;
+    Folder folder_;  // where the gear table is read
     TableCache cache_;
     bool recheck_;  // started from what another car learnt: reloading checks the files
     OneDimLookup fullLoad_{cache_, "1", 'i', 1};
@@ -87,8 +91,9 @@ class FileCycle final : public DriveCycle {
 
 }  // namespace
 
-std::shared_ptr<Car> MakeTableCar(const Settings& cfg, const TableCache* learnt) {
-    return std::make_shared<TableCar>(cfg, learnt);
+std::shared_ptr<Car> MakeTableCar(const Settings& cfg, const Folder& folder,
+                                  const TableCache* learnt) {
+    return std::make_shared<TableCar>(cfg, folder, learnt);
 }
 
 std::unique_ptr<TableCache> TakeLearntTables(Car& car) {
@@ -101,7 +106,7 @@ std::shared_ptr<DriveCycle> MakeFileCycle() {
 }
 
 void AttachFiles(Model& m, const TableCache* learnt) {
-    m.svc.Tables = MakeTableCar(m.cfg, learnt);
+    m.svc.Tables = MakeTableCar(m.cfg, m.svc.Dir, learnt);
     m.svc.Cycle = MakeFileCycle();
 }
 

@@ -11,13 +11,15 @@ namespace kravelo {
 
 class TableCache;
 
-// The car of the table files that `cfg` names, at the moment of each question.
-// It keeps a reference to `cfg`. With `learnt`, it starts from a copy of what
+// The car of the table files that `cfg` names, at the moment of each question,
+// relative names taken in `folder`. It keeps a reference to `cfg`. With
+// `learnt` (a cache of the same folder), it starts from a copy of what
 // that cache has learnt of the files (which spares a run of many reading and
 // parsing again what the run before read; the answers are the same). Such a
 // car, told to reload, checks each file at its next question (size,
 // modification time, inode) and reads again only a file that changed.
-std::shared_ptr<Car> MakeTableCar(const Settings& cfg, const TableCache* learnt = nullptr);
+std::shared_ptr<Car> MakeTableCar(const Settings& cfg, const Folder& folder,
+                                  const TableCache* learnt = nullptr);
 // What a car of MakeTableCar has learnt of its files so far, taken from it:
 // the car starts afresh. Null for any other car.
 std::unique_ptr<TableCache> TakeLearntTables(Car& car);
@@ -25,8 +27,9 @@ std::unique_ptr<TableCache> TakeLearntTables(Car& car);
 std::shared_ptr<DriveCycle> MakeFileCycle();
 
 // Gives the model the car of its table files and the drive cycle of its
-// cycle files (Model::svc.Tables and Model::svc.Cycle). The car reads the
-// file names from the model's settings, so the model stays where it is.
+// cycle files (Model::svc.Tables and Model::svc.Cycle), in the model's start
+// folder (Model::svc.Dir, which is set before). The car reads the file names
+// from the model's settings, so the model stays where it is.
 // `learnt`: as for MakeTableCar.
 void AttachFiles(Model& m, const TableCache* learnt = nullptr);
 

@@ -38,9 +38,9 @@ class Fd {
 // The whole file, which must be a plain file (a pipe or a device could block
 // or never end) of at most kBmpMaxFileBytes: no picture that can be decoded
 // needs more.
-std::string ReadPictureFile(const std::string& path) {
+std::string ReadPictureFile(const std::string& path, const Folder& folder) {
     // Opening without blocking: a FIFO would otherwise wait for a writer.
-    Fd fd(::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Fd fd(::open(folder.Resolve(NativePath(path)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw IoError(path, kCannotOpen);
@@ -65,9 +65,9 @@ std::string ReadPictureFile(const std::string& path) {
 
 }  // namespace
 
-Picture LoadPicture(const std::string& path, bool transparent) {
+Picture LoadPicture(const std::string& path, bool transparent, const Folder& folder) {
     BmpImage img;
-    if (!DecodeBmp(ReadPictureFile(path), img)) throw IoError(path, kNotBmp);
+    if (!DecodeBmp(ReadPictureFile(path, folder), img)) throw IoError(path, kNotBmp);
 
     Picture p;
     p.Width = img.width;
@@ -84,13 +84,14 @@ Picture LoadPicture(const std::string& path, bool transparent) {
 }
 
 Picture LoadPictureFor(const Model& m, const std::string& path, bool transparent) {
-    return m.svc.Pictures ? m.svc.Pictures(path, transparent) : LoadPicture(path, transparent);
+    return m.svc.Pictures ? m.svc.Pictures(path, transparent)
+                          : LoadPicture(path, transparent, m.svc.Dir);
 }
 
 Picture PictureStore::Load(const std::string& path, bool transparent) {
     struct stat now {};
-    if (::stat(NativePath(path).c_str(), &now) != 0 || !S_ISREG(now.st_mode))
-        return LoadPicture(path, transparent);  // tells what is wrong
+    if (::stat(folder_.Resolve(NativePath(path)).c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+        return LoadPicture(path, transparent, folder_);  // tells what is wrong
     auto same = [&now](const struct stat& was) {
         return was.st_size == now.st_size && was.st_mtim.tv_sec == now.st_mtim.tv_sec &&
                was.st_mtim.tv_nsec == now.st_mtim.tv_nsec && was.st_ino == now.st_ino &&
@@ -99,12 +100,12 @@ Picture PictureStore::Load(const std::string& path, bool transparent) {
     for (Entry& e : entries_)
         if (e.path == path && e.transparent == transparent) {
             if (!same(e.identity)) {
-                e.picture = LoadPicture(path, transparent);
+                e.picture = LoadPicture(path, transparent, folder_);
                 e.identity = now;
             }
             return e.picture;
         }
-    Entry e{path, transparent, now, LoadPicture(path, transparent)};
+    Entry e{path, transparent, now, LoadPicture(path, transparent, folder_)};
     entries_.push_back(std::move(e));
     return entries_.back().picture;
 }

@@ -54,11 +54,11 @@ void CloseSlot(std::shared_ptr<ResultFile>& slot) {
 
 // Creates (replacing) the file and writes its two header lines.
 void CreateResultFile(std::shared_ptr<ResultFile>& slot, ResultState& state,
-                      const std::string& name, std::string_view heading) {
+                      const std::string& name, std::string_view heading, const Folder& folder) {
     // A file still open from before goes first, so that none of its rows lands
     // in the new file.
     CloseSlot(slot);
-    auto rf = std::make_shared<ResultFile>(name);
+    auto rf = std::make_shared<ResultFile>(name, folder);
     rf->Line(heading);
     rf->Line(kDashes);
     rf->Flush();
@@ -96,10 +96,11 @@ void OpenResultFiles(Model& m) {
     if (!r.FilesWanted) return;
     if (m.cfg.SaveFlags[0] == '1' && r.ResultState == ResultState::Closed)
         CreateResultFile(r.Result, r.ResultState, FileSetting(m.cfg, m.cfg.Tresultat, "Tresultat"),
-                         kResultHeading);
+                         kResultHeading, m.svc.Dir);
     if (m.cfg.SaveFlags[1] == '1' && r.ResultStateP == ResultState::Closed)
         CreateResultFile(r.ResultP, r.ResultStateP,
-                         FileSetting(m.cfg, m.cfg.Tresultatp, "Tresultatp"), kResultPHeading);
+                         FileSetting(m.cfg, m.cfg.Tresultatp, "Tresultatp"), kResultPHeading,
+                         m.svc.Dir);
 }
 
 void WriteResultRow(Model& m) {

@@ -186,7 +186,7 @@ void WriteSnapshot(Model& m) {
     });
 
     const std::string name = NativePath(m.cfg.SaveFileName);
-    FilePtr file(std::fopen(name.c_str(), "wb"));
+    FilePtr file(std::fopen(m.svc.Dir.Resolve(name).c_str(), "wb"));
     if (!file) throw IoError(name, "filen kan inte skapas");
     bool ok = std::fwrite(out.data(), 1, out.size(), file.get()) == out.size();
     ok = std::fclose(file.release()) == 0 && ok;
@@ -197,10 +197,11 @@ void ReadSnapshot(Model& m) {
     const std::string name = NativePath(m.cfg.SaveFileName);
     // Only a plain file is read: a device or pipe could block or never end.
     std::error_code ec;
-    auto status = std::filesystem::status(name, ec);
+    const std::string path = m.svc.Dir.Resolve(name);
+    auto status = std::filesystem::status(path, ec);
     if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         throw IoError(name, "ingen vanlig fil");
-    FilePtr file(std::fopen(name.c_str(), "rb"));
+    FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) throw IoError(name, "filen finns inte eller kan inte öppnas");
 
     SnapshotInput in(file.get(), name);

@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,10 +109,11 @@ QFont NamedFont(const QStringList& families, int pixelHeight) {
 
 }  // namespace
 
-MainWindow::MainWindow(Dialogs* dialogs)
-    : ownDialogs_(dialogs ? nullptr : MakeQtDialogs(this)),
+MainWindow::MainWindow(Dialogs* dialogs, const Folder& start)
+    : ownDialogs_(dialogs ? nullptr : MakeQtDialogs(this, start)),
       dialogs_(dialogs ? *dialogs : *ownDialogs_) {
     model_ = std::make_unique<Model>();
+    model().svc.Dir = start;
     model().disp.DecimalSeparator = LocaleDecimalSeparator();
     model().svc.Notice = [this](const std::string& text) { Message(MessageKind::Notice, text); };
     model().svc.ClockNow = MakeSystemClock();
@@ -148,7 +150,7 @@ void MainWindow::BuildBoxes() {
     image_ = new QLabel(view_);
     image_->setObjectName("Image1");
     image_->setScaledContents(true);
-    QPixmap startPicture("START.BMP");
+    QPixmap startPicture(QFile::decodeName(model().svc.Dir.Resolve("START.BMP").c_str()));
     if (!startPicture.isNull()) image_->setPixmap(startPicture);
     Place(image_, win.StartPicture);
     clickTargets_[image_] = Box::StartPicture;
@@ -365,7 +367,7 @@ void MainWindow::Guard(F&& f) {
         std::string text = e.shown1 + "\n" + e.shown2;
         int status = 2;
         try {
-            WriteErrorTab(e);
+            WriteErrorTab(e, model().svc.Dir);
         } catch (const std::exception& w) {
             text += std::string("\n\n") + w.what();
             status = 1;
@@ -500,12 +502,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 int RunWindow(int argc, char** argv, const std::string& dir) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("kravo");
-    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+    const std::optional<Folder> start = FindStartFolder(dir);
+    if (!start) {
         MakeQtDialogs(nullptr)->ShowMessage(MessageKind::Fatal,
                                             "Mappen \"" + dir + "\" kan inte öppnas.");
         return 1;
     }
-    MainWindow w;
+    MainWindow w(nullptr, *start);
     w.show();
     return app.exec();
 }

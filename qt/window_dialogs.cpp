@@ -1,4 +1,5 @@
 // Qt's file dialogs and message boxes behind the window's Dialogs.
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -29,7 +30,7 @@ QStringList QtFilters(const std::string& filter) {
 
 class QtDialogs final : public Dialogs {
   public:
-    explicit QtDialogs(QWidget* parent) : parent_(parent) {}
+    QtDialogs(QWidget* parent, Folder start) : parent_(parent), start_(std::move(start)) {}
 
     std::optional<std::string> AskFile(const FileDialogRequest& request) override {
         QFileDialog dialog(parent_, QString::fromStdString(request.title));
@@ -42,7 +43,14 @@ class QtDialogs final : public Dialogs {
         if (!request.filter.empty()) dialog.setNameFilters(QtFilters(request.filter));
         if (!request.defaultExtension.empty())
             dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension).mid(1));
-        if (!request.folder.empty()) dialog.setDirectory(QString::fromStdString(request.folder));
+        // A relative folder is one in the start folder. A dialog that names
+        // none opens where the one before was left; the first in the start
+        // folder.
+        if (!request.folder.empty())
+            dialog.setDirectory(QString::fromStdString(start_.Resolve(request.folder)));
+        else if (!shown_ && !start_.path.empty())
+            dialog.setDirectory(QFile::decodeName(start_.path.c_str()));
+        shown_ = true;
         if (!request.initialName.empty())
             dialog.selectFile(QString::fromStdString(request.initialName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -67,12 +75,14 @@ class QtDialogs final : public Dialogs {
 
   private:
     QWidget* parent_;
+    Folder start_;
+    bool shown_ = false;  // a file dialog was shown: Qt opens the next where it was left
 };
 
 }  // namespace
 
-std::unique_ptr<Dialogs> MakeQtDialogs(QWidget* parent) {
-    return std::make_unique<QtDialogs>(parent);
+std::unique_ptr<Dialogs> MakeQtDialogs(QWidget* parent, Folder start) {
+    return std::make_unique<QtDialogs>(parent, std::move(start));
 }
 
 }  // namespace kravelo

@@ -29,13 +29,16 @@ namespace kravelo {
 
 class QtCanvas;
 
-// Qt's file dialogs and message boxes.
-std::unique_ptr<Dialogs> MakeQtDialogs(QWidget* parent);
+// Qt's file dialogs and message boxes. A file dialog that names no folder
+// opens where the one before was left, the first one in `start`.
+std::unique_ptr<Dialogs> MakeQtDialogs(QWidget* parent, Folder start = {});
 
 class MainWindow : public QMainWindow {
   public:
     // Dialogs answer the window's questions; without them Qt's dialogs do.
-    explicit MainWindow(Dialogs* dialogs = nullptr);
+    // Relative file names are taken in `start`, the start folder (empty: the
+    // current folder).
+    explicit MainWindow(Dialogs* dialogs = nullptr, const Folder& start = {});
     ~MainWindow() override;
 
     Model& model() { return *model_; }

@@ -1,7 +1,10 @@
 #include "run/runcontrol.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -27,13 +30,13 @@ namespace {
 constexpr uint32_t kGreen = Rgb(0, 128, 0);
 constexpr uint32_t kBlue = Rgb(0, 0, 255);
 
-// Reads the lines of an optional text file in the current folder; false when
+// Reads the lines of an optional text file in the start folder; false when
 // the file does not exist. A file that exists but cannot be read is an error.
-bool ReadOptionalLines(const std::string& name, std::vector<std::string>& lines,
-                       std::size_t maxLines) {
+bool ReadOptionalLines(const Folder& folder, const std::string& name,
+                       std::vector<std::string>& lines, std::size_t maxLines) {
     std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) return false;
-    std::istringstream in(ReadRegularFile(name));
+    if (!std::filesystem::exists(folder.Resolve(name), ec)) return false;
+    std::istringstream in(ReadRegularFile(folder, name));
     lines.clear();
     std::string line;
     while (lines.size() < maxLines && std::getline(in, line)) {
@@ -64,20 +67,34 @@ std::string CurrentFolder() {
     return ec ? std::string(".") : p.string();
 }
 
+std::optional<Folder> FindStartFolder(const std::string& dir) {
+    if (dir.empty()) return Folder{CurrentFolder()};
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (!real) return std::nullopt;
+    Folder folder{real};
+    std::free(real);
+    struct stat st {};
+    if (::stat(folder.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        ::access(folder.path.c_str(), X_OK) != 0)
+        return std::nullopt;
+    return folder;
+}
+
 void StartupSequence(Model& m, Frontend& f, const std::string* constants) {
     (void)f;
     // The car's tables and the cycle from their files, unless a test gave others.
     if (!m.svc.Tables) AttachFiles(m);
     // Preface text and sound table, both optional.
-    m.disp.PrewordVisible = ReadOptionalLines("preword.txt", m.disp.PrewordLines, SIZE_MAX);
+    m.disp.PrewordVisible =
+        ReadOptionalLines(m.svc.Dir, "preword.txt", m.disp.PrewordLines, SIZE_MAX);
     if (m.disp.PrewordVisible) m.win.PrewordBox = {1, 1, 780, 580};
     m.disp.SoundNames.fill("Blaha");
     std::vector<std::string> sounds;
-    if (ReadOptionalLines("ljud.tab", sounds, m.disp.SoundNames.size()))
+    if (ReadOptionalLines(m.svc.Dir, "ljud.tab", sounds, m.disp.SoundNames.size()))
         for (std::size_t i = 0; i < sounds.size(); ++i) m.disp.SoundNames[i] = sounds[i];
     m.disp.SoundOn = false;
 
-    m.cfg.StartFolder = Cut250(CurrentFolder());
+    m.cfg.StartFolder = Cut250(m.svc.Dir.path.empty() ? CurrentFolder() : m.svc.Dir.path);
     InitDefaults(m);
     m.rec.ResultState = ResultState::Closed;
     m.rec.ResultStateP = ResultState::Closed;

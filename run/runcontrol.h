@@ -73,4 +73,10 @@ bool RealTimeFrames(const Model& m);
 // The current folder in native form.
 std::string CurrentFolder();
 
+// The start folder that `dir` (the command line's --dir, taken from the
+// current folder) names: absolute, every symbolic link resolved, as the
+// folder reads once entered. An empty `dir` names the current folder.
+// Nothing when `dir` is no folder that can be entered.
+std::optional<Folder> FindStartFolder(const std::string& dir);
+
 }  // namespace kravelo

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/paths.h"
 #include "sim/car.h"
 #include "sim/codes.h"
 
@@ -341,6 +342,10 @@ struct HeldValues {
 
 // Things the program gets from its surroundings, replaceable in tests.
 struct Services {
+    // The start folder: every relative file name of the run is taken in it
+    // (empty: the current folder). Cfg.StartFolder is its text as shown and
+    // saved.
+    Folder Dir;
     // Local time of day in seconds since midnight, millisecond resolution.
     std::function<double()> ClockNow;
     // A notice for the user (zero divisors and the like): GUI box or stderr.

@@ -198,9 +198,9 @@ std::string DumpText(const BoxContent& c) {
     return text;
 }
 
-void WriteDump(const std::string& path, const BoxContent& c) {
+void WriteDump(const std::string& path, const BoxContent& c, const Folder& folder) {
     const std::string text = DumpText(c);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(folder.Resolve(path).c_str(), "wb");
     if (!file) throw IoError(path, "filen kan inte skapas");
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     ok = std::fclose(file) == 0 && ok;

@@ -76,7 +76,8 @@ BoxContent ContentOf(const Model& m, MenuCommand c);
 
 // "visible" or "hidden", then every line, each ended by CR LF.
 std::string DumpText(const BoxContent& c);
-// Writes it to a file (name as the operating system takes it); IoError naming it.
-void WriteDump(const std::string& path, const BoxContent& c);
+// Writes it to a file (name as the operating system takes it; a relative name
+// is taken in `folder`); IoError naming it.
+void WriteDump(const std::string& path, const BoxContent& c, const Folder& folder = {});
 
 }  // namespace kravelo

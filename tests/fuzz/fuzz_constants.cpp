@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // folder are not tried: the fuzzer must not read the machine's files.
     std::vector<std::string> names;
     {
-        LineFile f(cons);
+        LineFile f(Folder{}, cons);
         for (int i = 0; i < 15; ++i) names.push_back(f.Next());
     }
     for (const std::string& n : names)
