@@ -30,7 +30,7 @@
 #include "persist/picture_store.h"
 #include "persist/results.h"
 #include "report/report.h"
-#include "run/drive.h"
+#include "run/batch.h"
 #include "run/runcontrol.h"
 #include "sim/step.h"
 
@@ -87,9 +87,13 @@ bool PrintSummary(const Model& m, const RunFigures& atStart) {
 // The script's events, the trace and Ctrl-C, hooked into the drive.
 class ScriptHooks final : public DriveHooks {
   public:
-    ScriptHooks(const std::vector<ScriptEvent>& events, TraceWriter* trace, RunFigures& atStart)
-        : events_(events), trace_(trace), atStart_(atStart) {}
+    // `trace`: the trace file's name; empty: no trace.
+    ScriptHooks(const std::vector<ScriptEvent>& events, const std::string& trace)
+        : events_(events), trace_(trace) {}
 
+    void Opening(Model&) override {
+        if (!trace_.empty()) writer_ = std::make_unique<TraceWriter>(trace_);
+    }
     void Events(Model& m, Frontend& f, int64_t frame) override {
         // Several keys before one tick: the last one counts, as each
         // keystroke overwrites the command.
@@ -129,22 +133,33 @@ class ScriptHooks final : public DriveHooks {
     }
     void Started(const Model& m) override { atStart_ = RunFigures::Of(m); }
     void Stepped(const Model& m) override {
-        if (trace_) trace_->WriteRow(m);
+        if (writer_) writer_->WriteRow(m);
     }
     bool Interrupted() override { return gInterrupted != 0; }
+    void Finished(Model&) override {
+        if (writer_) writer_->Flush();
+    }
+
+    // Every row of the trace written out; false after telling why not.
+    bool FlushTrace() {
+        if (!writer_) return true;
+        try {
+            writer_->Flush();
+            return true;
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "\n";
+            return false;
+        }
+    }
+    const RunFigures& atStart() const { return atStart_; }
 
   private:
     const std::vector<ScriptEvent>& events_;  // sorted by frame
     std::size_t next_ = 0;
-    TraceWriter* trace_;
-    RunFigures& atStart_;
+    std::string trace_;
+    std::unique_ptr<TraceWriter> writer_;
+    RunFigures atStart_;
 };
-
-// The result files closed after an error: every row written that can be.
-void CloseAfterError(Model& m) {
-    std::string error;
-    if (!CloseRun(m, error)) std::cerr << error << "\n";
-}
 
 }  // namespace
 
@@ -305,43 +320,30 @@ int RunHeadless(const HeadlessOptions& opt) {
 
     auto model = std::make_unique<Model>();
     Model& m = *model;
-    m.svc.Dir = *folder;
-    m.svc.Notice = [](const std::string& text) { std::cerr << text << "\n"; };
-    m.rec.FlushEveryRow = false;
-    m.svc.ClockNow = MakeSystemClock();
     // A picture is decoded again only when its file changed: the map, read
     // at start-up and at every static dashboard, is decoded once.
     PictureStore pictures(*folder);
-    m.svc.Pictures = [&pictures](const std::string& path, bool transparent) {
-        return pictures.Load(path, transparent);
-    };
-    m.disp.DecimalSeparator = LocaleDecimalSeparator();
+    WireBatchModel(m, {*folder, [](const std::string& text) { std::cerr << text << "\n"; },
+                       &pictures, LocaleDecimalSeparator()});
     Frontend f;
     if (session) f.canvas = &session->canvas();
     // The drive's history is collected only for a report.
     std::unique_ptr<RunHistory> history;
     if (!report.empty()) history = std::make_unique<RunHistory>();
     f.history = history.get();
-    std::string endReason;  // set where the loop knows why it stops
 
-    std::unique_ptr<TraceWriter> traceWriter;
-    RunFigures atStart;
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    ScriptHooks hooks(events, trace);
+    DriveOptions drive;
+    drive.maxFrames = opt.maxFrames;
+    const BatchEnd end = RunBatch(m, f, drive, hooks);
+    // After an error the result files were closed before it is told.
+    if (!end.closeError.empty()) std::cerr << end.closeError << "\n";
     int status = 0;
-    try {
-        if (!trace.empty()) traceWriter = std::make_unique<TraceWriter>(trace);
-        std::stable_sort(
-            events.begin(), events.end(),
-            [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-        ScriptHooks hooks(events, traceWriter.get(), atStart);
-        DriveOptions drive;
-        drive.maxFrames = opt.maxFrames;
-        endReason = Drive(m, f, drive, hooks);
-        if (endReason == "interrupted") status = 130;
-        if (traceWriter) traceWriter->Flush();
-    } catch (const TableLookupFailed& e) {
-        CloseAfterError(m);
-        endReason = "error";
+    if (end.lookupFailed) {
         // The two lines are told even when ERROR.TAB cannot be written.
+        const TableLookupFailed& e = *end.lookupFailed;
         std::cerr << e.shown1 << "\n" << e.shown2 << "\n";
         status = 2;
         try {
@@ -350,26 +352,13 @@ int RunHeadless(const HeadlessOptions& opt) {
             std::cerr << w.what() << "\n";
             status = 1;
         }
-    } catch (const std::exception& e) {
-        CloseAfterError(m);
-        if (gInterrupted) {
-            // What failed was what the signal interrupted.
-            status = 130;
-            endReason = "interrupted";
-        } else {
-            std::cerr << e.what() << "\n";
-            status = 1;
-            endReason = "error";
-        }
+    } else if (end.end == RunEnd::Interrupted) {
+        status = 130;
+    } else if (end.end == RunEnd::Error) {
+        std::cerr << end.error << "\n";
+        status = 1;
     }
-    if (traceWriter) {
-        try {
-            traceWriter->Flush();
-        } catch (const std::exception& e) {
-            std::cerr << e.what() << "\n";
-            if (status == 0) status = 1;
-        }
-    }
+    if (!hooks.FlushTrace() && status == 0) status = 1;
     // A result file that cannot be written out is an error, never a success.
     std::string closeError;
     if (!CloseRun(m, closeError)) {
@@ -388,13 +377,13 @@ int RunHeadless(const HeadlessOptions& opt) {
     if (history) {
         std::string error;
         if (!qt) qt = LoadQtModule(error);
-        if (!qt || !WriteReport(*history, ReportContextOf(m), endReason, report,
+        if (!qt || !WriteReport(*history, ReportContextOf(m), RunEndToken(end.end), report,
                                 qt->WriteReportPlots, error)) {
             std::cerr << error << "\n";
             if (status == 0) status = 1;
         }
     }
-    if (status == 0 && !opt.quiet && !PrintSummary(m, atStart)) status = 1;
+    if (status == 0 && !opt.quiet && !PrintSummary(m, hooks.atStart())) status = 1;
     if (status == 130) std::cerr << "Avbrutet.\n";
     return status;
 }

@@ -33,7 +33,7 @@
 #include "persist/files.h"
 #include "persist/picture_store.h"
 #include "report/report.h"
-#include "run/drive.h"
+#include "run/batch.h"
 #include "run/runcontrol.h"
 #include "sim/step.h"
 
@@ -392,18 +392,13 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
     const std::string constants = RunConstants(shared.startLines, shared.plan, row);
     auto model = std::make_unique<Model>();
     Model& m = *model;
-    m.svc.Notice = [&out](const std::string& text) { out.notices.push_back(text); };
-    m.svc.ClockNow = MakeSystemClock();
-    m.svc.Dir = shared.folder;
+    WireBatchModel(m,
+                   {shared.folder, [&out](const std::string& text) { out.notices.push_back(text); },
+                    &stores.pictures, shared.decimalSeparator});
     m.svc.OpenCycle = [&stores, &shared](const std::string& name) {
         return stores.cycles.Open(name, shared.folder);
     };
-    m.svc.Pictures = [&stores](const std::string& path, bool transparent) {
-        return stores.pictures.Load(path, transparent);
-    };
     AttachFiles(m, stores.tables.get());
-    m.disp.DecimalSeparator = shared.decimalSeparator;
-    m.rec.FlushEveryRow = false;
     m.rec.FilesWanted = !shared.keepResults.empty();
     Frontend f;
     f.roadView = false;  // no one sees it, and no figure depends on it
@@ -414,20 +409,17 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
     DriveOptions options;
     options.maxFrames = shared.maxFrames;
     options.constants = &constants;
-    std::string reason;
-    try {
-        reason = Drive(m, f, options, hooks);
-    } catch (const TableLookupFailed& e) {
-        // No "ERROR.TAB" from a sweep: its two lines are the row's error.
-        out.error = e.shown1 + " " + e.shown2;
-    } catch (const std::exception& e) {
-        out.error = e.what();
-    }
+    const BatchEnd end = RunBatch(m, f, options, hooks);
+    // No "ERROR.TAB" from a sweep: its two lines are the row's error.
+    if (end.lookupFailed)
+        out.error = end.lookupFailed->shown1 + " " + end.lookupFailed->shown2;
+    else
+        out.error = end.error;
     if (m.svc.Tables)
         if (auto learnt = TakeLearntTables(*m.svc.Tables)) stores.tables = std::move(learnt);
     std::string closeError;
     if (!CloseRun(m, closeError) && out.error.empty()) out.error = closeError;
-    if (reason == "interrupted" || (!out.error.empty() && shared.stop)) {
+    if (end.end == RunEnd::Interrupted || (!out.error.empty() && shared.stop)) {
         out.interrupted = true;
         return out;
     }
@@ -435,7 +427,7 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
         out.error = OneLine(out.error);
         return out;
     }
-    const RunSummary summary = Summarize(history, reason);
+    const RunSummary summary = Summarize(history, RunEndToken(end.end));
     out.figures = SummaryCsvFigures(summary) + EndReasonCsv(summary);
     out.ok = true;
     return out;

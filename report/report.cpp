@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
 #include "formats/cp1252.h"
@@ -114,32 +116,58 @@ ReportContext ReportContextOf(const Model& m) {
     return c;
 }
 
-std::string EndReasonOf(const Model& m) {
+namespace {
+
+// Every way a run ends: its token and its Swedish words.
+struct RunEndName {
+    RunEnd end;
+    std::string_view token;
+    std::string_view text;
+};
+constexpr RunEndName kRunEnds[] = {
+    {RunEnd::Mode100, "mode_100", "körcykelns slut (kod 100)"},
+    {RunEnd::EndTime, "end_time", "sluttiden nådd"},
+    {RunEnd::EndDistance, "end_distance", "slutsträckan nådd"},
+    {RunEnd::EmptyTank, "empty_tank", "Bensinstopp"},
+    {RunEnd::Paused, "paused", "körningen stoppad"},
+    {RunEnd::MaxFrames, "max_frames", "största antalet bildrutor (--max-frames)"},
+    {RunEnd::Interrupted, "interrupted", "avbruten"},
+    {RunEnd::Error, "error", "avbruten av ett fel"},
+    {RunEnd::Running, "running", "pågår"},
+};
+
+const RunEndName& NameOf(RunEnd end) {
+    for (const RunEndName& n : kRunEnds)
+        if (n.end == end) return n;
+    return kRunEnds[std::size(kRunEnds) - 1];  // no other value exists
+}
+
+}  // namespace
+
+std::string RunEndToken(RunEnd end) {
+    return std::string(NameOf(end).token);
+}
+
+RunEnd RunEndOf(const Model& m) {
     const SimState& s = m.sim;
-    if (s.ModeCode == 100) return "mode_100";
-    if (s.SimTime >= m.cfg.EndTime) return "end_time";
-    if (s.TotalDistance >= m.cfg.EndDistance) return "end_distance";
+    if (s.ModeCode == 100) return RunEnd::Mode100;
+    if (s.SimTime >= m.cfg.EndTime) return RunEnd::EndTime;
+    if (s.TotalDistance >= m.cfg.EndDistance) return RunEnd::EndDistance;
     if (!m.disp.TimerEnabled) {
-        if (UpCase(m.cfg.StopOnEmptyTank) == 'J' && s.FuelLeft < 0) return "empty_tank";
-        return "paused";
+        if (UpCase(m.cfg.StopOnEmptyTank) == 'J' && s.FuelLeft < 0) return RunEnd::EmptyTank;
+        return RunEnd::Paused;
     }
-    return "";
+    return RunEnd::Running;
+}
+
+std::string EndReasonOf(const Model& m) {
+    const RunEnd end = RunEndOf(m);
+    return end == RunEnd::Running ? std::string() : RunEndToken(end);
 }
 
 std::string EndReasonText(const std::string& token) {
-    static constexpr std::pair<std::string_view, std::string_view> kTexts[] = {
-        {"mode_100", "körcykelns slut (kod 100)"},
-        {"end_time", "sluttiden nådd"},
-        {"end_distance", "slutsträckan nådd"},
-        {"empty_tank", "Bensinstopp"},
-        {"paused", "körningen stoppad"},
-        {"max_frames", "största antalet bildrutor (--max-frames)"},
-        {"interrupted", "avbruten"},
-        {"error", "avbruten av ett fel"},
-        {"running", "pågår"},
-    };
-    for (const auto& [t, text] : kTexts)
-        if (t == token) return std::string(text);
+    for (const RunEndName& n : kRunEnds)
+        if (n.token == token) return std::string(n.text);
     return token;
 }
 

@@ -118,10 +118,29 @@ struct ReportContext {
 };
 ReportContext ReportContextOf(const Model& m);
 
-// Why the run ended, as a short token: "mode_100", "end_time",
-// "end_distance", "empty_tank" ("Bensinstopp"), "paused" (the timer is off);
-// empty when the run could go on. The front end adds its own: "max_frames",
+// How a run ended (or that it goes on). The run tells the first five itself;
+// the front end adds the others.
+enum class RunEnd {
+    Mode100,      // the cycle's code 100
+    EndTime,      // the end time reached
+    EndDistance,  // the end distance reached
+    EmptyTank,    // "Bensinstopp"
+    Paused,       // the timer is off
+    MaxFrames,    // --max-frames frames have run
+    Interrupted,  // Ctrl-C or SIGTERM
+    Error,        // an error ended it
+    Running,      // the run could go on
+};
+
+// Its token in "summary.csv", the report and a sweep's results: "mode_100",
+// "end_time", "end_distance", "empty_tank", "paused", "max_frames",
 // "interrupted", "error", "running".
+std::string RunEndToken(RunEnd end);
+
+// How the run stands: one of the first five, or Running.
+RunEnd RunEndOf(const Model& m);
+
+// The same as a token, empty when the run could go on.
 std::string EndReasonOf(const Model& m);
 
 // ------------------------------------------------------------------ summary

@@ -10,7 +10,7 @@
 
 namespace kravelo {
 
-std::string Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks) {
+RunEnd Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks) {
     StartupSequence(m, f, options.constants);
     hooks.Events(m, f, 0);
     Start(m, f);
@@ -19,7 +19,7 @@ std::string Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks
     auto frameStart = std::chrono::steady_clock::now();
     bool first = true;
     for (int64_t frame = 1; options.maxFrames < 0 || frame <= options.maxFrames; ++frame) {
-        if (hooks.Interrupted()) return "interrupted";
+        if (hooks.Interrupted()) return RunEnd::Interrupted;
         hooks.Events(m, f, frame);
         if (!m.disp.TimerEnabled) break;
         if (RealTimeFrames(m) && !first)
@@ -29,8 +29,8 @@ std::string Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks
         if (!RunFrame(m, f)) break;
         hooks.Stepped(m);
     }
-    std::string reason = EndReasonOf(m);
-    return reason.empty() ? "max_frames" : reason;
+    const RunEnd end = RunEndOf(m);
+    return end == RunEnd::Running ? RunEnd::MaxFrames : end;
 }
 
 bool CloseRun(Model& m, std::string& error) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "report/report.h"
 #include "run/runcontrol.h"
 
 namespace kravelo {
@@ -15,6 +16,9 @@ namespace kravelo {
 class DriveHooks {
   public:
     virtual ~DriveHooks() = default;
+    // Before the start-up sequence (RunBatch only): what the caller writes
+    // besides the result files is opened here, its errors the run's.
+    virtual void Opening(Model& m) { (void)m; }
     // The user's input before frame `frame` runs; frame 0 comes after the
     // start-up sequence and before START.
     virtual void Events(Model& m, Frontend& f, int64_t frame) { (void)m, (void)f, (void)frame; }
@@ -24,6 +28,8 @@ class DriveHooks {
     virtual void Stepped(const Model& m) { (void)m; }
     // Asked before every frame: true ends the drive there ("interrupted").
     virtual bool Interrupted() { return false; }
+    // After a drive that ended without an error (RunBatch only).
+    virtual void Finished(Model& m) { (void)m; }
 };
 
 struct DriveOptions {
@@ -36,11 +42,11 @@ struct DriveOptions {
 // The start-up sequence, START, then one frame after the other (in real time
 // each 40 ms after the one before, as the window's timer would run them) until the run
 // is over, the timer is off after a frame's events, `maxFrames` frames have
-// run or the hooks interrupt. Returns why it ended, as the report's token:
-// "interrupted", what EndReasonOf tells, or else "max_frames". Errors leave
+// run or the hooks interrupt. Returns why it ended: Interrupted, what
+// RunEndOf tells, or else MaxFrames. Errors leave
 // as exceptions (IoError, TableLookupFailed, NumberError); the result files
 // are then left for the caller to close (CloseRun).
-std::string Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks);
+RunEnd Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks);
 
 // Ends a run in every way alike: result files written out and closed with
 // every row, the cycle file closed. False, with the message in `error`, when
