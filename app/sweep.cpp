@@ -1,8 +1,6 @@
 #include "app/sweep.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,20 +12,18 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
 
 #include "app/args.h"
+#include "app/signals.h"
 #include "formats/cp1252.h"
 #include "formats/cycle_file.h"
 #include "formats/errors.h"
 #include "formats/file_read.h"
 #include "formats/locale.h"
-#include "formats/numbers.h"
 #include "formats/table_lookup.h"
 #include "persist/constants.h"
 #include "persist/files.h"
@@ -42,111 +38,6 @@ namespace kravelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpCase(a[i]) != UpCase(b[i])) return false;
-    return true;
-}
-
-// ----------------------------------------------------------------- the plan
-
-// One record of a CSV file: where it starts, its fields, and which of them
-// were quoted.
-struct CsvRecord {
-    int64_t line = 0;
-    std::vector<std::string> fields;
-};
-
-// Reads CSV text: fields separated by commas, records by CR LF or LF; a field
-// in double quotes may hold commas, line ends and doubled quotes. Blanks and
-// tabs around a field are dropped, except inside its quotes. A UTF-8 byte
-// order mark in front is passed over; blank lines are skipped. False with the
-// line and the problem.
-bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& badLine,
-             std::string& why) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::size_t i = 0;
-    int64_t line = 1;
-    auto blank = [&](std::size_t k) {
-        return k < text.size() && (text[k] == ' ' || text[k] == '\t');
-    };
-    while (i < text.size()) {
-        CsvRecord rec;
-        rec.line = line;
-        bool quotedAny = false;
-        for (;;) {  // one field
-            while (blank(i)) ++i;
-            std::string field;
-            if (i < text.size() && text[i] == '"') {
-                const int64_t startLine = line;
-                quotedAny = true;
-                ++i;
-                for (;;) {
-                    if (i >= text.size()) {
-                        badLine = startLine;
-                        why = "citattecknet stängs aldrig";
-                        return false;
-                    }
-                    const char c = text[i++];
-                    if (c == '"') {
-                        if (i < text.size() && text[i] == '"') {
-                            field += '"';
-                            ++i;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n') ++line;
-                    field += c;
-                }
-                while (blank(i)) ++i;
-                if (i < text.size() && text[i] != ',' && text[i] != '\n' &&
-                    !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-                    badLine = line;
-                    why = "tecken efter ett citerat värde";
-                    return false;
-                }
-            } else {
-                const std::size_t start = i;
-                while (i < text.size() && text[i] != ',' && text[i] != '\n') ++i;
-                std::size_t end = i;
-                if (end > start && i < text.size() && text[i] == '\n' && text[end - 1] == '\r')
-                    --end;
-                while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-                field.assign(text.substr(start, end - start));
-            }
-            rec.fields.push_back(std::move(field));
-            if (i < text.size() && text[i] == ',') {
-                ++i;
-                continue;
-            }
-            if (i < text.size() && text[i] == '\r') ++i;  // the CR of CR LF after a quote
-            if (i < text.size() && text[i] == '\n') {
-                ++i;
-                ++line;
-            }
-            break;
-        }
-        const bool blankLine = rec.fields.size() == 1 && rec.fields[0].empty() && !quotedAny;
-        if (!blankLine) records.push_back(std::move(rec));
-    }
-    return true;
-}
-
-std::string PlanError(const std::string& file, int64_t line, const std::string& problem) {
-    return "Fel i filen \"" + DisplayBytes(file) + "\", rad " + std::to_string(line) + ": " +
-           problem;
-}
-
-// A run's name is also the name of its folder of result files.
-bool UsableRunName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > 100) return false;
-    for (char c : name)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32 || c == 127) return false;
-    return true;
-}
 
 // ----------------------------------------------------------- the output
 
@@ -229,45 +120,6 @@ class ResultsFile {
     }
     std::string path_, shown_, temp_;
     int fd_ = -1;
-};
-
-// ------------------------------------------------------------- the signals
-
-// Ctrl-C and SIGTERM, taken by a thread of their own: they set `stop`, and
-// the runs end at their next frame. The signals stay blocked in every
-// thread until the program ends, so that none of them is killed by one.
-class SignalWatch {
-  public:
-    explicit SignalWatch(std::atomic<bool>& stop) : stop_(stop) {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-        thread_ = std::thread([this] { Watch(); });
-    }
-    // The watcher is woken at once rather than at its next timeout, which
-    // would hold every sweep's end back by up to 50 ms.
-    ~SignalWatch() {
-        done_ = true;
-        pthread_kill(thread_.native_handle(), SIGTERM);
-        thread_.join();
-    }
-    SignalWatch(const SignalWatch&) = delete;
-    SignalWatch& operator=(const SignalWatch&) = delete;
-
-  private:
-    void Watch() {
-        while (!done_) {
-            const timespec wait{0, 50'000'000};
-            const int sig = sigtimedwait(&set_, nullptr, &wait);
-            if (done_) break;  // the sweep is over; a signal now changes nothing
-            if (sig == SIGINT || sig == SIGTERM) stop_ = true;
-        }
-    }
-    std::atomic<bool>& stop_;
-    std::atomic<bool> done_{false};
-    sigset_t set_{};
-    std::thread thread_;
 };
 
 // ------------------------------------------------------------------ a run
@@ -457,162 +309,6 @@ void ShowProgress(const Progress& p, int64_t total, double seconds, bool last) {
 }
 
 }  // namespace
-
-// -------------------------------------------------------------- arguments
-
-bool ParseSweepArgs(const std::vector<std::string>& args, SweepOptions& o, std::string& error) {
-    OptionReader r(args, error);
-    while (const std::string* a = r.Next()) {
-        bool ok = true;
-        if (*a == "--sweep") {
-            ok = r.Value(o.plan);
-        } else if (*a == "--dir") {
-            ok = r.Value(o.dir);
-        } else if (*a == "--out") {
-            ok = r.Value(o.out);
-        } else if (*a == "--keep-results") {
-            ok = r.Value(o.keepResults);
-        } else if (*a == "--jobs") {
-            int64_t n = 0;
-            ok = r.Count(n, 1, 1024, "ett heltal från 1 till 1024");
-            o.jobs = static_cast<int>(n);
-        } else if (*a == "--rows") {
-            std::string v;
-            if (!r.Value(v)) return false;
-            const std::size_t dash = v.find('-');
-            int64_t first = 0, last = 0;
-            ok = dash == std::string::npos ? ParseInteger(v, first) && (last = first, true)
-                                           : ParseInteger(v.substr(0, dash), first) &&
-                                                 ParseInteger(v.substr(dash + 1), last);
-            if (!ok || first < 1 || last < first) {
-                error = "--rows väntar A-B, två radnummer från 1 med A <= B";
-                return false;
-            }
-            o.firstRow = first;
-            o.lastRow = last;
-        } else if (*a == "--max-frames") {
-            ok = r.Count(o.maxFrames, 0, INT64_MAX, "ett heltal >= 0");
-        } else {
-            ok = r.Unknown();
-        }
-        if (!ok) return false;
-    }
-    if (o.plan.empty()) {
-        error = "--sweep väntar en plan (CSV)";
-        return false;
-    }
-    if (o.out.empty()) {
-        error = "--sweep väntar --out FIL";
-        return false;
-    }
-    return true;
-}
-
-// ------------------------------------------------------------------- plan
-
-bool ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan& plan,
-               std::string& error) {
-    plan = SweepPlan{};
-    plan.fileName = fileName;
-    std::vector<CsvRecord> records;
-    int64_t badLine = 0;
-    std::string why;
-    if (!ReadCsv(bytes, records, badLine, why)) {
-        error = PlanError(fileName, badLine, why);
-        return false;
-    }
-    if (records.empty()) {
-        error = "Fel i filen \"" + DisplayBytes(fileName) + "\": planen är tom, ingen rubrikrad";
-        return false;
-    }
-    const CsvRecord& header = records.front();
-    bool named = false;
-    for (std::size_t j = 0; j < header.fields.size(); ++j) {
-        const std::string& name = header.fields[j];
-        if (SameLetters(name, "run")) {
-            if (j != 0) {
-                error = PlanError(fileName, header.line, "kolumnen run ska stå först");
-                return false;
-            }
-            named = true;
-            continue;
-        }
-        const int line = ConstantsLineOf(name);
-        if (line == 0) {
-            error = PlanError(fileName, header.line,
-                              "okänd kolumn \"" + DisplayBytes(name) +
-                                  "\" (kolumnerna heter som konstantfilens rader)");
-            return false;
-        }
-        for (int seen : plan.lines)
-            if (seen == line) {
-                error = PlanError(
-                    fileName, header.line,
-                    "kolumnen " + std::string(kConstantsLines[line - 1].name) + " står två gånger");
-                return false;
-            }
-        plan.lines.push_back(line);
-        plan.names.emplace_back(kConstantsLines[line - 1].name);
-    }
-    if (records.size() == 1) {
-        error = PlanError(fileName, header.line, "planen har inga körningar, bara rubrikraden");
-        return false;
-    }
-    std::map<std::string, int64_t> runs;  // name -> line, for doubles
-    for (std::size_t k = 1; k < records.size(); ++k) {
-        const CsvRecord& r = records[k];
-        if (r.fields.size() != header.fields.size()) {
-            error = PlanError(fileName, r.line,
-                              std::to_string(r.fields.size()) + " värden där rubriken har " +
-                                  std::to_string(header.fields.size()) + " kolumner");
-            return false;
-        }
-        SweepPlan::Row row;
-        row.fileLine = r.line;
-        const std::size_t first = named ? 1 : 0;
-        row.run = named ? r.fields[0] : std::to_string(k);
-        if (named && !UsableRunName(row.run)) {
-            error = PlanError(fileName, r.line,
-                              "körningens namn \"" + DisplayBytes(row.run) +
-                                  "\" duger inte som mappnamn (tomt, . eller .., / eller \\, "
-                                  "styrtecken, mer än 100 tecken)");
-            return false;
-        }
-        auto [at, fresh] = runs.emplace(row.run, r.line);
-        if (!fresh) {
-            error = PlanError(fileName, r.line,
-                              "körningen \"" + DisplayBytes(row.run) + "\" finns redan på rad " +
-                                  std::to_string(at->second));
-            return false;
-        }
-        for (std::size_t j = first; j < r.fields.size(); ++j) {
-            const std::string& value = r.fields[j];
-            const std::string& column = plan.names[j - first];
-            const int line = plan.lines[j - first];
-            auto fail = [&](const std::string& problem) {
-                error = PlanError(fileName, r.line, "kolumn " + column + ": " + problem);
-                return false;
-            };
-            if (value.find_first_of("\r\n") != std::string::npos)
-                return fail("ett värde kan inte innehålla radslut");
-            double number;
-            if (kConstantsLines[line - 1].kind == ConstantsLineKind::Number &&
-                !ParseNumber(Cut250(value), number))
-                return fail("\"" + DisplayBytes(value) + "\" är inget tal");
-            row.values.push_back(value);
-        }
-        plan.rows.push_back(std::move(row));
-    }
-    return true;
-}
-
-std::string RunConstants(const std::vector<std::string>& startLines, const SweepPlan& plan,
-                         const SweepPlan::Row& row) {
-    std::vector<std::string> lines = startLines;
-    lines.resize(kConstantsLineCount);
-    for (std::size_t j = 0; j < plan.lines.size(); ++j) lines[plan.lines[j] - 1] = row.values[j];
-    return ConstantsFileBytes(lines);
-}
 
 // ------------------------------------------------------------------ sweep
 

@@ -10,51 +10,9 @@
 // read once and only read from then on.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "app/sweep_plan.h"
 
 namespace kravelo {
-
-struct SweepOptions {
-    std::string plan;         // the plan (CSV)
-    std::string dir;          // start folder; empty = the current folder
-    std::string out;          // the results file (CSV)
-    std::string keepResults;  // a folder for each run's result files; empty = none
-    int jobs = 0;             // runs at once; 0 = one per core
-    int64_t firstRow = 0;     // --rows A-B: the rows A to B (from 1); 0 = every row
-    int64_t lastRow = 0;
-    int64_t maxFrames = -1;  // -1 = no limit
-};
-
-// Parses the command line of "--sweep"; false with a message on error.
-bool ParseSweepArgs(const std::vector<std::string>& args, SweepOptions& o, std::string& error);
-
-// A plan as read: the varied settings and the rows.
-struct SweepPlan {
-    std::string fileName;            // as the user gave it, for messages
-    std::vector<int> lines;          // constants-file line (1 to 58) of each varied column
-    std::vector<std::string> names;  // the setting names of those lines
-    struct Row {
-        int64_t fileLine = 0;             // where the row starts in the plan file
-        std::string run;                  // the run's name: the "run" column or the row number
-        std::vector<std::string> values;  // one text per varied column
-    };
-    std::vector<Row> rows;
-};
-
-// Reads a plan: a header naming constants-file settings (an optional first
-// column "run"), then one row per run. False with a message that names the
-// file and the line when the plan cannot be used: an unknown or repeated
-// column, a row with too few or too many values, a value that is no number
-// where its line wants one, no rows at all.
-bool ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan& plan,
-               std::string& error);
-
-// The constants file of one run: the start folder's lines (as
-// ConstantsFileLines reads them) with the row's values in their lines.
-std::string RunConstants(const std::vector<std::string>& startLines, const SweepPlan& plan,
-                         const SweepPlan::Row& row);
 
 // Runs the sweep; returns the exit status: 0 when every run ended, 1 when a
 // run failed or the sweep could not be made, 130 after Ctrl-C or SIGTERM.
