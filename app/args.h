@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/errors.h"
 #include "formats/numbers.h"
 
 namespace kravelo {
@@ -20,12 +21,11 @@ inline std::string AbsoluteName(const std::string& name) {
     return ec ? name : a.string();
 }
 
-// Walks a command line option by option; a failed step leaves its message in
-// `error`.
+// Walks a command line option by option; a step that fails throws
+// UsageError.
 class OptionReader {
   public:
-    OptionReader(const std::vector<std::string>& args, std::string& error)
-        : args_(args), error_(error) {}
+    explicit OptionReader(const std::vector<std::string>& args) : args_(args) {}
 
     // The next option, or null after the last.
     const std::string* Next() {
@@ -34,36 +34,25 @@ class OptionReader {
         return &args_[i_++];
     }
     // The argument after the option just taken, as its value.
-    bool Value(std::string& out) {
-        if (i_ >= args_.size()) {
-            error_ = Option() + " väntar ett värde";
-            return false;
-        }
+    void Value(std::string& out) {
+        if (i_ >= args_.size()) throw UsageError(Option() + " väntar ett värde");
         out = args_[i_++];
-        return true;
     }
     // That value as a whole number from `min` to `max`; `expected` says what
     // the option wants when it is not.
-    bool Count(int64_t& out, int64_t min, int64_t max, const std::string& expected) {
+    void Count(int64_t& out, int64_t min, int64_t max, const std::string& expected) {
         std::string text;
-        if (!Value(text)) return false;
+        Value(text);
         int64_t n = 0;
-        if (!ParseInteger(text, n) || n < min || n > max) {
-            error_ = Option() + " väntar " + expected;
-            return false;
-        }
+        if (!ParseInteger(text, n) || n < min || n > max)
+            throw UsageError(Option() + " väntar " + expected);
         out = n;
-        return true;
     }
-    bool Unknown() {
-        error_ = "okänt argument: " + Option();
-        return false;
-    }
+    [[noreturn]] void Unknown() { throw UsageError("okänt argument: " + Option()); }
 
   private:
     const std::string& Option() const { return args_[option_]; }
     const std::vector<std::string>& args_;
-    std::string& error_;
     std::size_t i_ = 0;       // the next argument
     std::size_t option_ = 0;  // the option taken last
 };

@@ -163,7 +163,7 @@ class ScriptHooks final : public DriveHooks {
 
 }  // namespace
 
-bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
+void ParseScript(const std::string& text, std::vector<ScriptEvent>& events) {
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -173,15 +173,14 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
         std::string line = Trim(raw);
         if (line.empty() || line[0] == '#') continue;
         auto fail = [&](const std::string& why) {
-            error =
-                "rad " + std::to_string(lineNo) + ": " + why + ": \"" + DisplayBytes(line) + "\"";
-            return false;
+            throw ParseError("rad " + std::to_string(lineNo) + ": " + why + ": \"" +
+                             DisplayBytes(line) + "\"");
         };
         std::istringstream ls(line);
         std::string frameText, word;
         ls >> frameText >> word;
         int64_t frame = 0;
-        if (!ParseInteger(frameText, frame) || frame < 0) return fail("ogiltigt bildrutenummer");
+        if (!ParseInteger(frameText, frame) || frame < 0) fail("ogiltigt bildrutenummer");
         ScriptEvent ev;
         ev.frame = frame;
         std::string rest;
@@ -199,21 +198,21 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
             else if (arg.size() == 1)
                 ev.key = arg[0];
             else
-                return fail("en tangent är ett enda tecken, space eller tab");
+                fail("en tangent är ett enda tecken, space eller tab");
         } else if (word == "mouse") {
             ev.kind = ScriptEvent::Kind::Mouse;
             std::istringstream as(rest);
             std::string xs, ys, extra;
             as >> xs >> ys >> extra;
-            int64_t x, y;
+            int64_t x = 0, y = 0;
             if (!ParseInteger(xs, x) || !ParseInteger(ys, y) || !extra.empty() || x < INT32_MIN ||
                 x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
-                return fail("mouse väntar två heltal X Y");
+                fail("mouse väntar två heltal X Y");
             ev.x = static_cast<int>(x);
             ev.y = static_cast<int>(y);
         } else if (word == "stopstart") {
             ev.kind = ScriptEvent::Kind::StopStart;
-            if (!Trim(rest).empty()) return fail("stopstart tar inga argument");
+            if (!Trim(rest).empty()) fail("stopstart tar inga argument");
         } else if (word == "save-snapshot" || word == "load-snapshot" || word == "save-constants" ||
                    word == "load-constants" || word == "load-map") {
             ev.kind = word == "save-snapshot"    ? ScriptEvent::Kind::SaveSnapshot
@@ -222,44 +221,39 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
                       : word == "load-map"       ? ScriptEvent::Kind::LoadMap
                                                  : ScriptEvent::Kind::LoadConstants;
             ev.path = Trim(rest);
-            if (ev.path.empty()) return fail(word + " väntar ett filnamn");
+            if (ev.path.empty()) fail(word + " väntar ett filnamn");
         } else if (IsWindowEvent(word)) {
             std::string why;
-            if (!ParseWindowEvent(raw, ev, why)) return fail(why);
+            if (!ParseWindowEvent(raw, ev, why)) fail(why);
         } else {
-            return fail("okänd händelse");
+            fail("okänd händelse");
         }
         events.push_back(ev);
     }
-    return true;
 }
 
-bool ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o,
-                       std::string& error) {
-    OptionReader r(args, error);
+void ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o) {
+    OptionReader r(args);
     while (const std::string* a = r.Next()) {
         if (*a == "--headless") continue;
-        bool ok = true;
         if (*a == "--quiet") {
             o.quiet = true;
         } else if (*a == "--dir") {
-            ok = r.Value(o.dir);
+            r.Value(o.dir);
         } else if (*a == "--script") {
-            ok = r.Value(o.script);
+            r.Value(o.script);
         } else if (*a == "--trace") {
-            ok = r.Value(o.trace);
+            r.Value(o.trace);
         } else if (*a == "--canvas-out") {
-            ok = r.Value(o.canvasOut);
+            r.Value(o.canvasOut);
         } else if (*a == "--report") {
-            ok = r.Value(o.report);
+            r.Value(o.report);
         } else if (*a == "--max-frames") {
-            ok = r.Count(o.maxFrames, 0, INT64_MAX, "ett heltal >= 0");
+            r.Count(o.maxFrames, 0, INT64_MAX, "ett heltal >= 0");
         } else {
-            ok = r.Unknown();
+            r.Unknown();
         }
-        if (!ok) return false;
     }
-    return true;
 }
 
 int RunHeadless(const HeadlessOptions& opt) {
@@ -291,9 +285,11 @@ int RunHeadless(const HeadlessOptions& opt) {
                       << "\": filen finns inte eller kan inte öppnas\n";
             return 1;
         }
-        std::string error;
-        if (!ParseScript(text, events, error)) {
-            std::cerr << "Fel i skriptet \"" << DisplayBytes(opt.script) << "\", " << error << "\n";
+        try {
+            ParseScript(text, events);
+        } catch (const ParseError& e) {
+            std::cerr << "Fel i skriptet \"" << DisplayBytes(opt.script) << "\", " << e.what()
+                      << "\n";
             return 1;
         }
     }
@@ -309,10 +305,10 @@ int RunHeadless(const HeadlessOptions& opt) {
     const QtModule* qt = nullptr;
     std::unique_ptr<QtSession> session;
     if (!canvasOut.empty()) {
-        std::string error;
-        qt = LoadQtModule(error);
-        if (!qt) {
-            std::cerr << error << "\n";
+        try {
+            qt = &LoadQtModule();
+        } catch (const ModuleError& e) {
+            std::cerr << e.what() << "\n";
             return 1;
         }
         session = qt->StartSession(!report.empty());
@@ -360,9 +356,10 @@ int RunHeadless(const HeadlessOptions& opt) {
     }
     if (!hooks.FlushTrace() && status == 0) status = 1;
     // A result file that cannot be written out is an error, never a success.
-    std::string closeError;
-    if (!CloseRun(m, closeError)) {
-        std::cerr << closeError << "\n";
+    try {
+        CloseRun(m);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
         if (status == 0) status = 1;
     }
     if (session) {
@@ -375,11 +372,12 @@ int RunHeadless(const HeadlessOptions& opt) {
     // The report comes after the result files: a report that cannot be
     // written costs no result row.
     if (history) {
-        std::string error;
-        if (!qt) qt = LoadQtModule(error);
-        if (!qt || !WriteReport(*history, ReportContextOf(m), RunEndToken(end.end), report,
-                                qt->WriteReportPlots, error)) {
-            std::cerr << error << "\n";
+        try {
+            if (!qt) qt = &LoadQtModule();
+            WriteReport(*history, ReportContextOf(m), RunEndToken(end.end), report,
+                        qt->WriteReportPlots);
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "\n";
             if (status == 0) status = 1;
         }
     }

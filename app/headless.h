@@ -54,13 +54,12 @@ struct ScriptEvent {
     std::string text;      // panel-line: the line's new bytes
 };
 
-// Parses a script; on a line that cannot be parsed returns false with a
-// message that names the line number.
-bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error);
+// Parses a script into `events`; a line that cannot be parsed throws
+// ParseError with a message that names the line number.
+void ParseScript(const std::string& text, std::vector<ScriptEvent>& events);
 
-// Parses the command line after "--headless"; false with a message on error.
-bool ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o,
-                       std::string& error);
+// Parses the command line after "--headless"; UsageError when it cannot be used.
+void ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o);
 
 // Runs the headless mode; returns the exit status (0 ended, 1 error, 2 after
 // a failed table lookup).

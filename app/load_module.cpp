@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/qt_module.h"
+#include "formats/errors.h"
 
 namespace kravelo {
 
@@ -25,23 +26,19 @@ std::string ProgramFolder() {
 
 }  // namespace
 
-const QtModule* LoadQtModule(std::string& error) {
+const QtModule& LoadQtModule() {
     const std::string file = ProgramFolder() + "/" + kModuleFile;
     // Loaded once for the rest of the program's life: Qt does not unload.
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* why = ::dlerror();
-        error = "Fel i filen \"" + file + "\": Qt-delen kan inte laddas" +
-                (why ? std::string(" (") + why + ")" : std::string());
-        return nullptr;
+        throw ModuleError("Fel i filen \"" + file + "\": Qt-delen kan inte laddas" +
+                          (why ? std::string(" (") + why + ")" : std::string()));
     }
     using Entry = const QtModule* (*)();
     auto entry = reinterpret_cast<Entry>(::dlsym(handle, "kravelo_qt_module"));
-    if (!entry) {
-        error = "Fel i filen \"" + file + "\": Qt-delen saknar sin ingång";
-        return nullptr;
-    }
-    return entry();
+    if (!entry) throw ModuleError("Fel i filen \"" + file + "\": Qt-delen saknar sin ingång");
+    return *entry();
 }
 
 }  // namespace kravelo

@@ -8,6 +8,7 @@
 #include "app/headless.h"
 #include "app/qt_module.h"
 #include "app/sweep.h"
+#include "formats/errors.h"
 
 namespace {
 
@@ -32,10 +33,12 @@ bool HasDisplay() {
 
 // The Qt module, or null after a message.
 const kravelo::QtModule* Qt() {
-    std::string error;
-    const kravelo::QtModule* qt = kravelo::LoadQtModule(error);
-    if (!qt) std::cerr << error << "\n";
-    return qt;
+    try {
+        return &kravelo::LoadQtModule();
+    } catch (const kravelo::ModuleError& e) {
+        std::cerr << e.what() << "\n";
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -65,9 +68,10 @@ int main(int argc, char** argv) {
     for (const auto& a : args)
         if (a == "--sweep") {
             kravelo::SweepOptions options;
-            std::string error;
-            if (!kravelo::ParseSweepArgs(args, options, error)) {
-                std::cerr << error << "\n" << kUsage;
+            try {
+                kravelo::ParseSweepArgs(args, options);
+            } catch (const kravelo::UsageError& e) {
+                std::cerr << e.what() << "\n" << kUsage;
                 return 1;
             }
             return kravelo::RunSweep(options);
@@ -85,9 +89,10 @@ int main(int argc, char** argv) {
         headless = true;
     }
     kravelo::HeadlessOptions options;
-    std::string error;
-    if (!kravelo::ParseHeadlessArgs(args, options, error)) {
-        std::cerr << error << "\n" << kUsage;
+    try {
+        kravelo::ParseHeadlessArgs(args, options);
+    } catch (const kravelo::UsageError& e) {
+        std::cerr << e.what() << "\n" << kUsage;
         return 1;
     }
     if (headless) return kravelo::RunHeadless(options);

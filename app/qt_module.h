@@ -6,7 +6,8 @@
 //
 // The module and the program are built from the same sources by the same
 // compiler; the interface passes standard-library and program types, and
-// no exception leaves the module.
+// no exception leaves the module: what fails comes back as a status (the
+// report's plots: PlotStatus) that the program's side turns into one.
 #pragma once
 
 #include <memory>
@@ -42,8 +43,8 @@ struct QtModule {
 };
 
 // Loads the module from the program's folder (the same module again on a
-// later call). Null, with a message naming the module's file, when it cannot
-// be loaded.
-const QtModule* LoadQtModule(std::string& error);
+// later call). Throws ModuleError naming the module's file when it cannot be
+// loaded.
+const QtModule& LoadQtModule();
 
 }  // namespace kravelo

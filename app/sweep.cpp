@@ -160,15 +160,13 @@ class SweepHooks final : public DriveHooks {
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec || !fs::is_directory(folder, ec))
-            throw std::runtime_error("Fel i mappen \"" + DisplayBytes(folder) +
-                                     "\": mappen kan inte skapas");
+            throw FolderError(folder, "mappen kan inte skapas");
         for (std::string* name : {&m.cfg.Tresultat, &m.cfg.Tresultatp}) {
             const std::string last = LastPart(*name);
             if (last.empty()) continue;  // an empty setting is told when it is used
             const std::string moved = folder + "/" + last;
             if (moved.size() > kMaxText)
-                throw std::runtime_error("Fel i mappen \"" + DisplayBytes(folder) +
-                                         "\": ett filnamn där blir längre än 250 tecken");
+                throw FolderError(folder, "ett filnamn där blir längre än 250 tecken");
             *name = moved;
         }
     }
@@ -269,8 +267,11 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
         out.error = end.error;
     if (m.svc.Tables)
         if (auto learnt = TakeLearntTables(*m.svc.Tables)) stores.tables = std::move(learnt);
-    std::string closeError;
-    if (!CloseRun(m, closeError) && out.error.empty()) out.error = closeError;
+    try {
+        CloseRun(m);
+    } catch (const std::exception& e) {
+        if (out.error.empty()) out.error = e.what();
+    }
     if (end.end == RunEnd::Interrupted || (!out.error.empty() && shared.stop)) {
         out.interrupted = true;
         return out;
@@ -320,7 +321,7 @@ int RunSweep(const SweepOptions& o) {
 
     SweepPlan plan;
     {
-        std::string bytes, error;
+        std::string bytes;
         try {
             bytes = ReadRegularFile(Folder{}, planPath);
         } catch (const IoError&) {
@@ -328,8 +329,10 @@ int RunSweep(const SweepOptions& o) {
                       << "\": filen finns inte eller kan inte öppnas\n";
             return 1;
         }
-        if (!ParsePlan(bytes, o.plan, plan, error)) {
-            std::cerr << error << "\n";
+        try {
+            ParsePlan(bytes, o.plan, plan);
+        } catch (const ParseError& e) {
+            std::cerr << e.what() << "\n";
             return 1;
         }
     }

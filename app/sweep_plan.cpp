@@ -5,6 +5,7 @@
 
 #include "app/args.h"
 #include "formats/cp1252.h"
+#include "formats/errors.h"
 #include "formats/numbers.h"
 #include "persist/constants.h"
 
@@ -21,6 +22,11 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 // ----------------------------------------------------------------- the plan
 
+std::string PlanError(const std::string& file, int64_t line, const std::string& problem) {
+    return "Fel i filen \"" + DisplayBytes(file) + "\", rad " + std::to_string(line) + ": " +
+           problem;
+}
+
 // One record of a CSV file: where it starts, its fields, and which of them
 // were quoted.
 struct CsvRecord {
@@ -33,8 +39,7 @@ struct CsvRecord {
 // tabs around a field are dropped, except inside its quotes. A UTF-8 byte
 // order mark in front is passed over; blank lines are skipped. False with the
 // line and the problem.
-bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& badLine,
-             std::string& why) {
+void ReadCsv(std::string_view text, const std::string& fileName, std::vector<CsvRecord>& records) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::size_t i = 0;
     int64_t line = 1;
@@ -54,9 +59,8 @@ bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& ba
                 ++i;
                 for (;;) {
                     if (i >= text.size()) {
-                        badLine = startLine;
-                        why = "citattecknet stängs aldrig";
-                        return false;
+                        throw ParseError(
+                            PlanError(fileName, startLine, "citattecknet stängs aldrig"));
                     }
                     const char c = text[i++];
                     if (c == '"') {
@@ -73,9 +77,7 @@ bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& ba
                 while (blank(i)) ++i;
                 if (i < text.size() && text[i] != ',' && text[i] != '\n' &&
                     !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-                    badLine = line;
-                    why = "tecken efter ett citerat värde";
-                    return false;
+                    throw ParseError(PlanError(fileName, line, "tecken efter ett citerat värde"));
                 }
             } else {
                 const std::size_t start = i;
@@ -101,12 +103,6 @@ bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& ba
         const bool blankLine = rec.fields.size() == 1 && rec.fields[0].empty() && !quotedAny;
         if (!blankLine) records.push_back(std::move(rec));
     }
-    return true;
-}
-
-std::string PlanError(const std::string& file, int64_t line, const std::string& problem) {
-    return "Fel i filen \"" + DisplayBytes(file) + "\", rad " + std::to_string(line) + ": " +
-           problem;
 }
 
 // A run's name is also the name of its folder of result files.
@@ -121,70 +117,54 @@ bool UsableRunName(const std::string& name) {
 
 // -------------------------------------------------------------- arguments
 
-bool ParseSweepArgs(const std::vector<std::string>& args, SweepOptions& o, std::string& error) {
-    OptionReader r(args, error);
+void ParseSweepArgs(const std::vector<std::string>& args, SweepOptions& o) {
+    OptionReader r(args);
     while (const std::string* a = r.Next()) {
-        bool ok = true;
         if (*a == "--sweep") {
-            ok = r.Value(o.plan);
+            r.Value(o.plan);
         } else if (*a == "--dir") {
-            ok = r.Value(o.dir);
+            r.Value(o.dir);
         } else if (*a == "--out") {
-            ok = r.Value(o.out);
+            r.Value(o.out);
         } else if (*a == "--keep-results") {
-            ok = r.Value(o.keepResults);
+            r.Value(o.keepResults);
         } else if (*a == "--jobs") {
             int64_t n = 0;
-            ok = r.Count(n, 1, 1024, "ett heltal från 1 till 1024");
+            r.Count(n, 1, 1024, "ett heltal från 1 till 1024");
             o.jobs = static_cast<int>(n);
         } else if (*a == "--rows") {
             std::string v;
-            if (!r.Value(v)) return false;
+            r.Value(v);
             const std::size_t dash = v.find('-');
             int64_t first = 0, last = 0;
-            ok = dash == std::string::npos ? ParseInteger(v, first) && (last = first, true)
-                                           : ParseInteger(v.substr(0, dash), first) &&
-                                                 ParseInteger(v.substr(dash + 1), last);
-            if (!ok || first < 1 || last < first) {
-                error = "--rows väntar A-B, två radnummer från 1 med A <= B";
-                return false;
-            }
+            const bool ok = dash == std::string::npos
+                                ? ParseInteger(v, first) && (last = first, true)
+                                : ParseInteger(v.substr(0, dash), first) &&
+                                      ParseInteger(v.substr(dash + 1), last);
+            if (!ok || first < 1 || last < first)
+                throw UsageError("--rows väntar A-B, två radnummer från 1 med A <= B");
             o.firstRow = first;
             o.lastRow = last;
         } else if (*a == "--max-frames") {
-            ok = r.Count(o.maxFrames, 0, INT64_MAX, "ett heltal >= 0");
+            r.Count(o.maxFrames, 0, INT64_MAX, "ett heltal >= 0");
         } else {
-            ok = r.Unknown();
+            r.Unknown();
         }
-        if (!ok) return false;
     }
-    if (o.plan.empty()) {
-        error = "--sweep väntar en plan (CSV)";
-        return false;
-    }
-    if (o.out.empty()) {
-        error = "--sweep väntar --out FIL";
-        return false;
-    }
-    return true;
+    if (o.plan.empty()) throw UsageError("--sweep väntar en plan (CSV)");
+    if (o.out.empty()) throw UsageError("--sweep väntar --out FIL");
 }
 
 // ------------------------------------------------------------------- plan
 
-bool ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan& plan,
-               std::string& error) {
+void ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan& plan) {
     plan = SweepPlan{};
     plan.fileName = fileName;
     std::vector<CsvRecord> records;
-    int64_t badLine = 0;
-    std::string why;
-    if (!ReadCsv(bytes, records, badLine, why)) {
-        error = PlanError(fileName, badLine, why);
-        return false;
-    }
+    ReadCsv(bytes, fileName, records);
     if (records.empty()) {
-        error = "Fel i filen \"" + DisplayBytes(fileName) + "\": planen är tom, ingen rubrikrad";
-        return false;
+        throw ParseError("Fel i filen \"" + DisplayBytes(fileName) +
+                         "\": planen är tom, ingen rubrikrad");
     }
     const CsvRecord& header = records.front();
     bool named = false;
@@ -192,79 +172,74 @@ bool ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan&
         const std::string& name = header.fields[j];
         if (SameLetters(name, "run")) {
             if (j != 0) {
-                error = PlanError(fileName, header.line, "kolumnen run ska stå först");
-                return false;
+                throw ParseError(PlanError(fileName, header.line, "kolumnen run ska stå först"));
             }
             named = true;
             continue;
         }
         const int line = ConstantsLineOf(name);
         if (line == 0) {
-            error = PlanError(fileName, header.line,
-                              "okänd kolumn \"" + DisplayBytes(name) +
-                                  "\" (kolumnerna heter som konstantfilens rader)");
-            return false;
+            throw ParseError(PlanError(fileName, header.line,
+                                       "okänd kolumn \"" + DisplayBytes(name) +
+                                           "\" (kolumnerna heter som konstantfilens rader)"));
         }
         for (int seen : plan.lines)
             if (seen == line) {
-                error = PlanError(
-                    fileName, header.line,
-                    "kolumnen " + std::string(kConstantsLines[line - 1].name) + " står två gånger");
-                return false;
+                throw ParseError(PlanError(fileName, header.line,
+                                           "kolumnen " +
+                                               std::string(kConstantsLines[line - 1].name) +
+                                               " står två gånger"));
             }
         plan.lines.push_back(line);
         plan.names.emplace_back(kConstantsLines[line - 1].name);
     }
     if (records.size() == 1) {
-        error = PlanError(fileName, header.line, "planen har inga körningar, bara rubrikraden");
-        return false;
+        throw ParseError(
+            PlanError(fileName, header.line, "planen har inga körningar, bara rubrikraden"));
     }
     std::map<std::string, int64_t> runs;  // name -> line, for doubles
     for (std::size_t k = 1; k < records.size(); ++k) {
         const CsvRecord& r = records[k];
         if (r.fields.size() != header.fields.size()) {
-            error = PlanError(fileName, r.line,
-                              std::to_string(r.fields.size()) + " värden där rubriken har " +
-                                  std::to_string(header.fields.size()) + " kolumner");
-            return false;
+            throw ParseError(PlanError(fileName, r.line,
+                                       std::to_string(r.fields.size()) +
+                                           " värden där rubriken har " +
+                                           std::to_string(header.fields.size()) + " kolumner"));
         }
         SweepPlan::Row row;
         row.fileLine = r.line;
         const std::size_t first = named ? 1 : 0;
         row.run = named ? r.fields[0] : std::to_string(k);
         if (named && !UsableRunName(row.run)) {
-            error = PlanError(fileName, r.line,
-                              "körningens namn \"" + DisplayBytes(row.run) +
-                                  "\" duger inte som mappnamn (tomt, . eller .., / eller \\, "
-                                  "styrtecken, mer än 100 tecken)");
-            return false;
+            throw ParseError(
+                PlanError(fileName, r.line,
+                          "körningens namn \"" + DisplayBytes(row.run) +
+                              "\" duger inte som mappnamn (tomt, . eller .., / eller \\, "
+                              "styrtecken, mer än 100 tecken)"));
         }
         auto [at, fresh] = runs.emplace(row.run, r.line);
         if (!fresh) {
-            error = PlanError(fileName, r.line,
-                              "körningen \"" + DisplayBytes(row.run) + "\" finns redan på rad " +
-                                  std::to_string(at->second));
-            return false;
+            throw ParseError(PlanError(fileName, r.line,
+                                       "körningen \"" + DisplayBytes(row.run) +
+                                           "\" finns redan på rad " + std::to_string(at->second)));
         }
         for (std::size_t j = first; j < r.fields.size(); ++j) {
             const std::string& value = r.fields[j];
             const std::string& column = plan.names[j - first];
             const int line = plan.lines[j - first];
             auto fail = [&](const std::string& problem) {
-                error = PlanError(fileName, r.line, "kolumn " + column + ": " + problem);
-                return false;
+                throw ParseError(PlanError(fileName, r.line, "kolumn " + column + ": " + problem));
             };
             if (value.find_first_of("\r\n") != std::string::npos)
-                return fail("ett värde kan inte innehålla radslut");
+                fail("ett värde kan inte innehålla radslut");
             double number;
             if (kConstantsLines[line - 1].kind == ConstantsLineKind::Number &&
                 !ParseNumber(Cut250(value), number))
-                return fail("\"" + DisplayBytes(value) + "\" är inget tal");
+                fail("\"" + DisplayBytes(value) + "\" är inget tal");
             row.values.push_back(value);
         }
         plan.rows.push_back(std::move(row));
     }
-    return true;
 }
 
 std::string RunConstants(const std::vector<std::string>& startLines, const SweepPlan& plan,

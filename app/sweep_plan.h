@@ -20,8 +20,8 @@ struct SweepOptions {
     int64_t maxFrames = -1;  // -1 = no limit
 };
 
-// Parses the command line of "--sweep"; false with a message on error.
-bool ParseSweepArgs(const std::vector<std::string>& args, SweepOptions& o, std::string& error);
+// Parses the command line of "--sweep"; UsageError when it cannot be used.
+void ParseSweepArgs(const std::vector<std::string>& args, SweepOptions& o);
 
 // A plan as read: the varied settings and the rows.
 struct SweepPlan {
@@ -37,12 +37,11 @@ struct SweepPlan {
 };
 
 // Reads a plan: a header naming constants-file settings (an optional first
-// column "run"), then one row per run. False with a message that names the
-// file and the line when the plan cannot be used: an unknown or repeated
+// column "run"), then one row per run. ParseError with a message that names
+// the file and the line when the plan cannot be used: an unknown or repeated
 // column, a row with too few or too many values, a value that is no number
 // where its line wants one, no rows at all.
-bool ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan& plan,
-               std::string& error);
+void ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan& plan);
 
 // The constants file of one run: the start folder's lines (as
 // ConstantsFileLines reads them) with the row's values in their lines.

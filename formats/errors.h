@@ -29,6 +29,35 @@ class IoError : public std::runtime_error {
     std::string file_;
 };
 
+// A folder that cannot be made or entered: "Fel i mappen ...".
+class FolderError : public std::runtime_error {
+  public:
+    FolderError(const std::string& folder, const std::string& problem)
+        : std::runtime_error("Fel i mappen \"" + DisplayBytes(folder) + "\": " + problem) {}
+};
+
+// Text that cannot be read as what it should be (a script, a plan): the
+// message says where and what is wrong.
+class ParseError : public std::runtime_error {
+  public:
+    explicit ParseError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A command line that cannot be used; the program's usage follows the
+// message.
+class UsageError : public std::runtime_error {
+  public:
+    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A part of the program that cannot be loaded (the Qt module) or could not
+// do what was asked of it (the report's plots): the message says which and
+// why.
+class ModuleError : public std::runtime_error {
+  public:
+    explicit ModuleError(const std::string& message) : std::runtime_error(message) {}
+};
+
 // A quantity of a step that is no finite number (an infinity or NaN), from
 // settings, tables or a snapshot that are finite but too large or too small:
 // the run stops there, before the value reaches any file.

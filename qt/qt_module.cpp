@@ -69,11 +69,11 @@ std::unique_ptr<QtSession> StartSession(bool widgets) {
 }
 
 // The report's plots for a headless run, which may have no session.
-bool HeadlessReportPlots(const RunHistory& h, const ReportContext& ctx, const std::string& folder,
-                         std::string& error) {
+PlotStatus HeadlessReportPlots(const RunHistory& h, const ReportContext& ctx,
+                               const std::string& folder) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietQt);
-    return WriteReportPlots(h, ctx, folder, error);
+    return WriteReportPlots(h, ctx, folder);
 }
 
 const QtModule kModule = {&RunWindow, &StartSession, &HeadlessReportPlots, &DrawMapTool,

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <utility>
 
+#include "formats/errors.h"
 #include "view/draw_detail.h"
 
 namespace kravelo {
@@ -420,9 +421,8 @@ QImage Render(QChart* chart, QRectF& plotArea) {
 
 }  // namespace
 
-bool WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
-                               const std::string& folder, std::string& error,
-                               std::vector<PlotArea>& areas) {
+void WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
+                               const std::string& folder, std::vector<PlotArea>& areas) {
     // Without an application the plots make their own, without a window.
     int argc = 1;
     char arg0[] = "kravelo";
@@ -432,27 +432,28 @@ bool WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         own = std::make_unique<QApplication>(argc, argv);
     } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        error = "Diagrammen kan inte ritas: programmet har startat Qt utan QApplication";
-        return false;
+        throw ModuleError("Diagrammen kan inte ritas: programmet har startat Qt utan QApplication");
     }
     areas.clear();
     for (std::size_t i = 0; i < kReportPlots.size(); ++i) {
         QRectF area;
         const QImage image = Render(kChartMakers[i](h, ctx), area);
         const std::string path = (std::filesystem::path(folder) / kReportPlots[i].file).string();
-        if (!image.save(QString::fromStdString(path), "PNG")) {
-            error = "Fel i filen \"" + path + "\": filen kan inte skapas";
-            return false;
-        }
+        if (!image.save(QString::fromStdString(path), "PNG"))
+            throw ModuleError("Fel i filen \"" + path + "\": filen kan inte skapas");
         areas.push_back({kReportPlots[i].file, area.x(), area.y(), area.width(), area.height()});
     }
-    return true;
 }
 
-bool WriteReportPlots(const RunHistory& h, const ReportContext& ctx, const std::string& folder,
-                      std::string& error) {
-    std::vector<PlotArea> areas;
-    return WriteReportPlotsWithAreas(h, ctx, folder, error, areas);
+PlotStatus WriteReportPlots(const RunHistory& h, const ReportContext& ctx,
+                            const std::string& folder) {
+    try {
+        std::vector<PlotArea> areas;
+        WriteReportPlotsWithAreas(h, ctx, folder, areas);
+        return {};
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    }
 }
 
 QWidget* MakeDiagramWindow(const RunHistory& h, const ReportContext& ctx,

@@ -23,15 +23,15 @@ struct PlotArea {
 
 // Draws every plot of kReportPlots into its PNG file in the folder (which
 // must exist). Without an application object, a window-less one is made for
-// the time of the call. False with a message naming the file that failed.
-// A PlotWriter for WriteReport.
-bool WriteReportPlots(const RunHistory& h, const ReportContext& ctx, const std::string& folder,
-                      std::string& error);
+// the time of the call. A PlotWriter for WriteReport: what failed comes back
+// as a message naming the file.
+PlotStatus WriteReportPlots(const RunHistory& h, const ReportContext& ctx,
+                            const std::string& folder);
 
-// The same, telling where each plot's plot area came to lie.
-bool WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
-                               const std::string& folder, std::string& error,
-                               std::vector<PlotArea>& areas);
+// The same, telling where each plot's plot area came to lie; throws
+// ModuleError naming the file that failed.
+void WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
+                               const std::string& folder, std::vector<PlotArea>& areas);
 
 // The "Diagram" window: one tab per plot of kReportPlots, then the summary,
 // made from the history as it stands (the run so far); a window of its own

@@ -308,10 +308,12 @@ void MainWindow::SaveReport() {
     request.chooseFolder = true;
     const std::optional<std::string> folder = dialogs_.AskFile(request);
     if (!folder) return;
-    std::string error;
-    if (!WriteReport(history_, ReportContextOf(model()), ReportEnd(model()), *folder,
-                     &WriteReportPlots, error))
-        Message(MessageKind::Error, error);
+    try {
+        WriteReport(history_, ReportContextOf(model()), ReportEnd(model()), *folder,
+                    &WriteReportPlots);
+    } catch (const std::exception& e) {
+        Message(MessageKind::Error, e.what());
+    }
 }
 
 void MainWindow::RunMenu(MenuCommand c) {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "formats/cp1252.h"
+#include "formats/errors.h"
 #include "formats/numbers.h"
 #include "sim/step.h"
 
@@ -327,36 +328,25 @@ std::string Html(std::string_view s) {
     return out;
 }
 
-std::string FileError(const std::string& path, const char* problem) {
-    return "Fel i filen \"" + DisplayBytes(path) + "\": " + problem;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = FileError(path, "filen kan inte skapas");
-        return false;
-    }
+    if (!f) throw IoError(path, "filen kan inte skapas");
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = FileError(path, "kan inte skriva till filen");
-    return ok;
+    if (!ok) throw IoError(path, "kan inte skriva till filen");
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+std::string ReadWholeFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = FileError(path, "filen finns inte eller kan inte läsas");
-        return false;
-    }
-    bytes.clear();
+    if (!f) throw IoError(path, "filen finns inte eller kan inte läsas");
+    std::string bytes;
     char buf[1 << 16];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
-    if (!ok) error = FileError(path, "filen kan inte läsas");
-    return ok;
+    if (!ok) throw IoError(path, "filen kan inte läsas");
+    return bytes;
 }
 
 std::string InFolder(const std::string& folder, const char* name) {
@@ -434,21 +424,16 @@ std::string EndReasonCsv(const RunSummary& s) {
     return CsvField(s.endReason);
 }
 
-bool WriteSummaryCsv(const RunSummary& s, const std::string& path, std::string& error) {
+void WriteSummaryCsv(const RunSummary& s, const std::string& path) {
     for (const SummaryFigure& f : s.figures)
-        if (!std::isfinite(f.value)) {
-            error = "Fel i filen \"" + DisplayBytes(path) + "\": " + f.column +
-                    " blir inget ändligt tal";
-            return false;
-        }
+        if (!std::isfinite(f.value)) throw IoError(path, f.column + " blir inget ändligt tal");
     const std::string header = SummaryCsvHeader(s) + "end_reason\r\n";
     const std::string row = SummaryCsvFigures(s) + EndReasonCsv(s) + "\r\n";
-    return WriteWholeFile(path, header + row, error);
+    WriteWholeFile(path, header + row);
 }
 
-bool WriteReportHtml(const RunSummary& s, const ReportContext& ctx,
-                     const std::vector<ReportPlot>& plots, const std::string& folder,
-                     std::string& error) {
+void WriteReportHtml(const RunSummary& s, const ReportContext& ctx,
+                     const std::vector<ReportPlot>& plots, const std::string& folder) {
     std::string page =
         "<!DOCTYPE html>\n"
         "<html lang=\"sv\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -474,33 +459,31 @@ bool WriteReportHtml(const RunSummary& s, const ReportContext& ctx,
 
     if (!plots.empty()) page += "<h2>Diagram</h2>\n";
     for (const ReportPlot& p : plots) {
-        std::string png;
-        if (!ReadWholeFile(InFolder(folder, p.file), png, error)) return false;
+        const std::string png = ReadWholeFile(InFolder(folder, p.file));
         page += "<figure>\n<a href=\"" + Html(p.file) + "\"><img src=\"data:image/png;base64," +
                 Base64(png) + "\" alt=\"" + Html(p.title) + "\"></a>\n<figcaption>" +
                 Html(p.title) + " (<a href=\"" + Html(p.file) + "\">" + Html(p.file) +
                 "</a>)</figcaption>\n</figure>\n";
     }
     page += "</body>\n</html>\n";
-    return WriteWholeFile(InFolder(folder, "report.html"), page, error);
+    WriteWholeFile(InFolder(folder, "report.html"), page);
 }
 
-bool WriteReport(const RunHistory& h, const ReportContext& ctx, const std::string& endReason,
-                 const std::string& folder, PlotWriter writePlots, std::string& error) {
+void WriteReport(const RunHistory& h, const ReportContext& ctx, const std::string& endReason,
+                 const std::string& folder, PlotWriter writePlots) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec || !std::filesystem::is_directory(folder, ec)) {
-        error = "Fel i mappen \"" + DisplayBytes(folder) + "\": mappen kan inte skapas";
-        return false;
-    }
+    if (ec || !std::filesystem::is_directory(folder, ec))
+        throw FolderError(folder, "mappen kan inte skapas");
     const RunSummary summary = Summarize(h, endReason);
-    if (!WriteSummaryCsv(summary, InFolder(folder, "summary.csv"), error)) return false;
+    WriteSummaryCsv(summary, InFolder(folder, "summary.csv"));
     std::vector<ReportPlot> plots;
     if (writePlots) {
-        if (!writePlots(h, ctx, folder, error)) return false;
+        const PlotStatus drawn = writePlots(h, ctx, folder);
+        if (!drawn.ok) throw ModuleError(drawn.error);
         plots.assign(kReportPlots.begin(), kReportPlots.end());
     }
-    return WriteReportHtml(summary, ctx, plots, folder, error);
+    WriteReportHtml(summary, ctx, plots, folder);
 }
 
 }  // namespace kravelo

@@ -188,8 +188,8 @@ inline constexpr std::array<ReportPlot, 5> kReportPlots = {{
 std::string SummaryTableHtml(const RunSummary& s, char decimalSeparator);
 
 // "summary.csv": one header line, one row, CR LF line ends. Reals in the
-// shortest form that reads back exactly. False with a message naming the file.
-bool WriteSummaryCsv(const RunSummary& s, const std::string& path, std::string& error);
+// shortest form that reads back exactly. Throws IoError naming the file.
+void WriteSummaryCsv(const RunSummary& s, const std::string& path);
 
 // The fields of that header and that row, each followed by a comma, up to
 // and without "end_reason" and its value. A sweep's result rows are made of
@@ -203,21 +203,29 @@ std::string CsvField(const std::string& text);
 
 // "report.html" in the folder: one page, UTF-8, no scripts, readable offline:
 // the summary table and each plot of `plots`, read from its PNG file in the
-// folder, embedded as a data: URI and linked to its file.
-bool WriteReportHtml(const RunSummary& s, const ReportContext& ctx,
-                     const std::vector<ReportPlot>& plots, const std::string& folder,
-                     std::string& error);
+// folder, embedded as a data: URI and linked to its file. Throws IoError
+// naming the file that failed.
+void WriteReportHtml(const RunSummary& s, const ReportContext& ctx,
+                     const std::vector<ReportPlot>& plots, const std::string& folder);
+
+// What a plot writer answers. The plots are drawn in the Qt module, which
+// no exception leaves: a failure comes back as its message.
+struct PlotStatus {
+    bool ok = true;
+    std::string error;  // naming the file that failed
+};
 
 // Draws the plots of kReportPlots as PNG files into the folder (the Qt side:
 // WriteReportPlots in qt/report_plots.h).
-using PlotWriter = bool (*)(const RunHistory& h, const ReportContext& ctx,
-                            const std::string& folder, std::string& error);
+using PlotWriter = PlotStatus (*)(const RunHistory& h, const ReportContext& ctx,
+                                  const std::string& folder);
 
 // The whole report in the folder, created with its parents when missing:
 // "summary.csv", the plots (none without a plot writer) and "report.html".
-// False with a message naming the folder or the file that failed.
-bool WriteReport(const RunHistory& h, const ReportContext& ctx, const std::string& endReason,
-                 const std::string& folder, PlotWriter writePlots, std::string& error);
+// Throws FolderError, IoError or (the plots) ModuleError, naming the folder
+// or the file that failed.
+void WriteReport(const RunHistory& h, const ReportContext& ctx, const std::string& endReason,
+                 const std::string& folder, PlotWriter writePlots);
 
 // Base64 (RFC 4648, with padding).
 std::string Base64(std::string_view bytes);

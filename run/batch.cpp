@@ -22,8 +22,11 @@ void WireBatchModel(Model& m, const BatchSetup& setup) {
 BatchEnd RunBatch(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks) {
     BatchEnd out;
     auto close = [&] {
-        std::string error;
-        if (!CloseRun(m, error)) out.closeError = error;
+        try {
+            CloseRun(m);
+        } catch (const std::exception& e) {
+            out.closeError = e.what();
+        }
     };
     try {
         hooks.Opening(m);

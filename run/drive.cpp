@@ -33,18 +33,17 @@ RunEnd Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hoo
     return end == RunEnd::Running ? RunEnd::MaxFrames : end;
 }
 
-bool CloseRun(Model& m, std::string& error) {
-    bool ok = true;
+void CloseRun(Model& m) {
+    std::exception_ptr failed;
     try {
         FlushResultFiles(m);
-    } catch (const std::exception& e) {
-        error = e.what();
-        ok = false;
+    } catch (...) {
+        failed = std::current_exception();
     }
     m.rec.Result.reset();
     m.rec.ResultP.reset();
     CloseCycleFile(m);
-    return ok;
+    if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace kravelo

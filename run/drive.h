@@ -49,8 +49,8 @@ struct DriveOptions {
 RunEnd Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks);
 
 // Ends a run in every way alike: result files written out and closed with
-// every row, the cycle file closed. False, with the message in `error`, when
-// a result file could not be written out.
-bool CloseRun(Model& m, std::string& error);
+// every row, the cycle file closed. Then throws IoError when a result file
+// could not be written out.
+void CloseRun(Model& m);
 
 }  // namespace kravelo

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/headless.h"
+#include "formats/errors.h"
 #include "tests/support/e2e_support.h"
 #include "tests/support/soak_support.h"
 
@@ -22,12 +23,10 @@ using test::TempDir;
 
 TEST(Script, ParsesEveryEvent) {
     std::vector<ScriptEvent> ev;
-    std::string err;
-    ASSERT_TRUE(
+    ASSERT_NO_THROW(
         ParseScript("# comment\n\n0 load-snapshot a b.snp\n3 key 8\n3 key space\n4 key tab\n"
                     "5 key  \n6 mouse 320 -5\r\n7 stopstart\n8 save-constants X.VAL\n",
-                    ev, err))
-        << err;
+                    ev));
     ASSERT_EQ(ev.size(), 8u);
     EXPECT_EQ(ev[0].kind, ScriptEvent::Kind::LoadSnapshot);
     EXPECT_EQ(ev[0].path, "a b.snp");
@@ -47,16 +46,15 @@ TEST(Script, RefusesBadLinesWithTheirNumber) {
                          "1 jump",   "1 save-snapshot", "1 stopstart now"};
     for (const char* line : bad) {
         std::vector<ScriptEvent> ev;
-        std::string err;
-        EXPECT_FALSE(ParseScript(std::string("# ok\n") + line + "\n", ev, err)) << line;
+        const std::string err =
+            test::Thrown<ParseError>([&] { ParseScript(std::string("# ok\n") + line + "\n", ev); });
         EXPECT_NE(err.find("rad 2"), std::string::npos) << err;
     }
 }
 
 TEST(Script, ParsesTheWindowEvents) {
     std::vector<ScriptEvent> ev;
-    std::string err;
-    ASSERT_TRUE(
+    ASSERT_NO_THROW(
         ParseScript("0 load-map Bil\\Ny.BMP\n"
                     "1 menu MKonst2\n"
                     "1 click Memo5\n"
@@ -69,8 +67,7 @@ TEST(Script, ParsesTheWindowEvents) {
                     "3 dump Ljudp1 ut/ljud.txt\n"
                     "3 dump Title  titel med blank.txt \n"
                     "3 menu MKonst4\n",
-                    ev, err))
-        << err;
+                    ev));
     ASSERT_EQ(ev.size(), 12u);
     EXPECT_EQ(ev[0].kind, ScriptEvent::Kind::LoadMap);
     EXPECT_EQ(ev[0].path, "Bil\\Ny.BMP");
@@ -125,8 +122,8 @@ TEST(Script, RefusesUnknownComponentsAndBadWindowEvents) {
     };
     for (const char* line : bad) {
         std::vector<ScriptEvent> ev;
-        std::string err;
-        EXPECT_FALSE(ParseScript(std::string("0 key 8\n\n") + line + "\n", ev, err)) << line;
+        const std::string err = test::Thrown<ParseError>(
+            [&] { ParseScript(std::string("0 key 8\n\n") + line + "\n", ev); });
         EXPECT_NE(err.find("rad 3"), std::string::npos) << err;
     }
     // A name that is no UTF-8 is shown in UTF-8 (read as Windows-1252)
@@ -134,8 +131,8 @@ TEST(Script, RefusesUnknownComponentsAndBadWindowEvents) {
     for (const char* line : {"1 menu k\xff\xfe", "1 click k\xff\xfe", "1 panel-line k\xff\xfe 1 x",
                              "1 dump k\xff\xfe x.txt"}) {
         std::vector<ScriptEvent> ev;
-        std::string err;
-        EXPECT_FALSE(ParseScript(std::string(line) + "\n", ev, err)) << line;
+        const std::string err =
+            test::Thrown<ParseError>([&] { ParseScript(std::string(line) + "\n", ev); });
         EXPECT_TRUE(test::IsUtf8(err)) << err;
         EXPECT_NE(err.find("\"k\xc3\xbf\xc3\xbe\""), std::string::npos)
             << err;  // Windows-1252 "kÿþ"
@@ -144,8 +141,8 @@ TEST(Script, RefusesUnknownComponentsAndBadWindowEvents) {
     // for the event but not for its arguments.
     for (const char* line : {"1 panel-line\x0b\xff\xfe", "1 panel-cut\x0b\xff 1"}) {
         std::vector<ScriptEvent> ev;
-        std::string err;
-        EXPECT_FALSE(ParseScript(std::string(line) + "\n", ev, err)) << line;
+        const std::string err =
+            test::Thrown<ParseError>([&] { ParseScript(std::string(line) + "\n", ev); });
         EXPECT_TRUE(test::IsUtf8(err)) << err;
     }
 }

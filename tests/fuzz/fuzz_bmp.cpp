@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t p : img.pixels) Check(p >> 24 == 0xFF, "a pixel that is not opaque");
     }
 
-    const std::string file = Folder("bmp").file("P.BMP");
+    const std::string file = WorkFolder("bmp").file("P.BMP");
     WriteFile(file, bytes);
     const bool transparent = size > 0 && (data[size - 1] & 1);
     Picture p;

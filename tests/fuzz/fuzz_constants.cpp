@@ -92,7 +92,7 @@ class Compare {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const fs::path start = Folder("constants").path() / "start";
+    const fs::path start = WorkFolder("constants").path() / "start";
     fs::remove_all(start);
     fs::create_directories(start);
     const std::string cons = (start / "CONS.VAL").string();
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // folder are not tried: the fuzzer must not read the machine's files.
     std::vector<std::string> names;
     {
-        LineFile f(Folder{}, cons);
+        LineFile f(kravelo::Folder{}, cons);
         for (int i = 0; i < 15; ++i) names.push_back(f.Next());
     }
     for (const std::string& n : names)

@@ -123,7 +123,7 @@ std::vector<double> Positions(const std::vector<Row>& rows) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string file = Folder("cycle").file("C.CYK");
+    const std::string file = WorkFolder("cycle").file("C.CYK");
     WriteFile(file, bytes);
     const Rows all = AllRows(file);
     const std::vector<double> positions = Positions(all.rows);

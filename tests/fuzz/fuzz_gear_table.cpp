@@ -54,7 +54,7 @@ bool Same(const Read& a, const Read& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string file = Folder("gear_table").file("VX.TAB");
+    const std::string file = WorkFolder("gear_table").file("VX.TAB");
     const Read plain = ReadFrom(file, bytes);
     if (plain.ok)
         for (double v : plain.numbers) Check(std::isfinite(v), "a number that is not finite");

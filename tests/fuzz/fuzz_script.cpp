@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/headless.h"
+#include "formats/errors.h"
 #include "fuzz_support.h"
 #include "window/components.h"
 
@@ -86,8 +87,10 @@ std::size_t LineCount(std::string_view text) {
 
 void CheckScript(const std::string& text) {
     std::vector<ScriptEvent> events;
-    std::string error;
-    if (!ParseScript(text, events, error)) {
+    try {
+        ParseScript(text, events);
+    } catch (const ParseError& e) {
+        const std::string error = e.what();
         std::size_t line = 0, i = 4;
         Check(error.rfind("rad ", 0) == 0, "the message names no line: " + error);
         while (i < error.size() && error[i] >= '0' && error[i] <= '9' && line < 1000000000)
@@ -112,7 +115,11 @@ void CheckScript(const std::string& text) {
         again += LineOf(e);
     }
     std::vector<ScriptEvent> back;
-    Check(ParseScript(again, back, error), "the events written back are refused: " + error);
+    try {
+        ParseScript(again, back);
+    } catch (const ParseError& e) {
+        Check(false, std::string("the events written back are refused: ") + e.what());
+    }
     Check(SameEvents(events, back), "the events written back read otherwise");
 }
 
@@ -132,9 +139,10 @@ void CheckArgs(const std::string& text) {
             startOfLine = i + 1;
         }
     HeadlessOptions o;
-    std::string error;
-    if (!ParseHeadlessArgs(args, o, error)) {
-        Check(!error.empty(), "a command line refused without a message");
+    try {
+        ParseHeadlessArgs(args, o);
+    } catch (const UsageError& e) {
+        Check(*e.what() != '\0', "a command line refused without a message");
         return;
     }
     std::vector<std::string> again = {"--headless"};
@@ -151,7 +159,11 @@ void CheckArgs(const std::string& text) {
     if (o.maxFrames >= 0) add("--max-frames", std::to_string(o.maxFrames));
     if (o.quiet) again.push_back("--quiet");
     HeadlessOptions back;
-    Check(ParseHeadlessArgs(again, back, error), "the options written back are refused: " + error);
+    try {
+        ParseHeadlessArgs(again, back);
+    } catch (const UsageError& e) {
+        Check(false, std::string("the options written back are refused: ") + e.what());
+    }
     Check(SameOptions(o, back), "the options written back read otherwise");
 }
 

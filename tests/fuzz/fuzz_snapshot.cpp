@@ -15,8 +15,8 @@ using namespace kravelo;
 using namespace kravelo::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string in = Folder("snapshot").file("in.snap");
-    const std::string out = Folder("snapshot").file("out.snap");
+    const std::string in = WorkFolder("snapshot").file("in.snap");
+    const std::string out = WorkFolder("snapshot").file("out.snap");
     WriteFile(in, std::string_view(reinterpret_cast<const char*>(data), size));
 
     Model m;

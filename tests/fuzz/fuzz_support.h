@@ -41,7 +41,7 @@ class ProcessFolder {
 };
 
 // The folder of the target `target`, one for the whole process.
-inline const ProcessFolder& Folder(const char* target) {
+inline const ProcessFolder& WorkFolder(const char* target) {
     static const ProcessFolder folder(target);
     return folder;
 }

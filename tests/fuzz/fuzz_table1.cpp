@@ -17,7 +17,7 @@ using namespace kravelo::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TableInput in;
     if (!SplitTableInput(data, size, 4, in)) return 0;
-    const std::string file = Folder("table1").file("t.tab");
+    const std::string file = WorkFolder("table1").file("t.tab");
     WriteFile(file, in.file);
     const auto numbers = TableNumbers(in.file);
 

@@ -18,7 +18,7 @@ using namespace kravelo::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TableInput in;
     if (!SplitTableInput(data, size, 5, in)) return 0;
-    const std::string file = Folder("table2").file("t.tab");
+    const std::string file = WorkFolder("table2").file("t.tab");
     WriteFile(file, in.file);
     const auto numbers = TableNumbers(in.file);
 

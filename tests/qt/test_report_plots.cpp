@@ -108,10 +108,8 @@ TEST(ReportPlots, EachPlotIsAPngOfItsSizeWithTheDataInsideItsPlotArea) {
         SCOPED_TRACE(c.name);
         test::TempDir tmp;
         std::vector<PlotArea> areas;
-        std::string error;
-        ASSERT_TRUE(
-            WriteReportPlotsWithAreas(c.history, Context(false), tmp.path().string(), error, areas))
-            << error;
+        ASSERT_NO_THROW(
+            WriteReportPlotsWithAreas(c.history, Context(false), tmp.path().string(), areas));
         ASSERT_EQ(areas.size(), kReportPlots.size());
         for (std::size_t i = 0; i < kReportPlots.size(); ++i) {
             SCOPED_TRACE(kReportPlots[i].file);
@@ -151,9 +149,7 @@ TEST(ReportPlots, TheOperatingPointSitsWhereTheDashboardMarksIt) {
     test::RecordStep(h, m, v);
     test::TempDir tmp;
     std::vector<PlotArea> areas;
-    std::string error;
-    ASSERT_TRUE(WriteReportPlotsWithAreas(h, Context(true), tmp.path().string(), error, areas))
-        << error;
+    ASSERT_NO_THROW(WriteReportPlotsWithAreas(h, Context(true), tmp.path().string(), areas));
     const PlotArea& a = areas[1];
     ASSERT_EQ(a.file, "map.png");
     QImage img;
@@ -178,9 +174,9 @@ TEST(ReportPlots, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
     EnsureApp();
     test::TempDir tmp;
     fs::create_directory(tmp.path() / "map.png");
-    std::string error;
-    EXPECT_FALSE(WriteReportPlots(Drive(), Context(false), tmp.path().string(), error));
-    EXPECT_NE(error.find(tmp.file("map.png")), std::string::npos) << error;
+    const PlotStatus drawn = WriteReportPlots(Drive(), Context(false), tmp.path().string());
+    EXPECT_FALSE(drawn.ok);
+    EXPECT_NE(drawn.error.find(tmp.file("map.png")), std::string::npos) << drawn.error;
 }
 
 QString BottomAxisTitle(QWidget* tab) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/errors.h"
 #include "report/report.h"
 #include "tests/support/e2e_support.h"
 #include "tests/support/report_support.h"
@@ -135,8 +136,7 @@ TEST(ReportSummary, ZeroDivisorsGiveZeroNeverInfOrNan) {
                 EXPECT_EQ(f.value, 0.0);
             }
         }
-        std::string error;
-        ASSERT_TRUE(WriteSummaryCsv(s, tmp.file("summary.csv"), error)) << error;
+        ASSERT_NO_THROW(WriteSummaryCsv(s, tmp.file("summary.csv")));
         std::string text = test::ReadFileBytes(tmp.file("summary.csv"));
         std::transform(text.begin(), text.end(), text.begin(),
                        [](unsigned char c) { return std::tolower(c); });
@@ -148,8 +148,7 @@ TEST(ReportSummary, ZeroDivisorsGiveZeroNeverInfOrNan) {
 TEST(ReportSummary, CsvIsOneHeaderAndOneRowThatReadBackExactly) {
     RunSummary s = Summarize(ThreeStepRun(), "x,\"y\"");
     test::TempDir tmp;
-    std::string error;
-    ASSERT_TRUE(WriteSummaryCsv(s, tmp.file("summary.csv"), error)) << error;
+    ASSERT_NO_THROW(WriteSummaryCsv(s, tmp.file("summary.csv")));
     const test::Trace csv = test::ReadTrace(tmp.file("summary.csv"));
     ASSERT_EQ(csv.rows.size(), 1u);
     ASSERT_EQ(csv.columns.size(), s.figures.size() + 1);
@@ -291,8 +290,7 @@ TEST(ReportPage, OnePageWithTheTableAndEveryPlotEmbeddedAndLinked) {
     ctx.carName = "Bil <&> \"ett\"";
     ctx.decimalSeparator = ',';
     const RunSummary s = Summarize(ThreeStepRun(), "mode_100");
-    std::string error;
-    ASSERT_TRUE(WriteReportHtml(s, ctx, plots, folder, error)) << error;
+    ASSERT_NO_THROW(WriteReportHtml(s, ctx, plots, folder));
     const std::string page = test::ReadFileBytes(tmp.file("report.html"));
 
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
@@ -321,9 +319,9 @@ TEST(ReportPage, AMissingPlotFileIsAnErrorNamingIt) {
     test::TempDir tmp;
     const std::vector<ReportPlot> plots = WriteFakePlots(tmp.path().string());
     std::filesystem::remove(tmp.file("map.png"));
-    std::string error;
-    EXPECT_FALSE(WriteReportHtml(Summarize(ThreeStepRun(), ""), ReportContext{}, plots,
-                                 tmp.path().string(), error));
+    const std::string error = test::Thrown<IoError>([&] {
+        WriteReportHtml(Summarize(ThreeStepRun(), ""), ReportContext{}, plots, tmp.path().string());
+    });
     EXPECT_NE(error.find(tmp.file("map.png")), std::string::npos) << error;
 }
 
@@ -344,8 +342,8 @@ TEST(ReportFolder, WhatCannotBeWrittenIsAnErrorNamingIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + " " + c.blocked);
         if (!c.blocked.empty()) std::filesystem::create_directories(c.folder + "/" + c.blocked);
-        std::string error;
-        EXPECT_FALSE(WriteReport(ThreeStepRun(), ReportContext{}, "", c.folder, nullptr, error));
+        const std::string error = test::Thrown<std::runtime_error>(
+            [&] { WriteReport(ThreeStepRun(), ReportContext{}, "", c.folder, nullptr); });
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
     }
 }
@@ -353,9 +351,7 @@ TEST(ReportFolder, WhatCannotBeWrittenIsAnErrorNamingIt) {
 TEST(ReportFolder, IsMadeWithItsParents) {
     test::TempDir tmp;
     const std::string folder = tmp.file("a/b/c");
-    std::string error;
-    ASSERT_TRUE(WriteReport(ThreeStepRun(), ReportContext{}, "end_time", folder, nullptr, error))
-        << error;
+    ASSERT_NO_THROW(WriteReport(ThreeStepRun(), ReportContext{}, "end_time", folder, nullptr));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/summary.csv"));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/report.html"));
 }

@@ -55,8 +55,11 @@ Left DriveIn(const fs::path& dir) {
     DriveOptions options;
     options.maxFrames = 1200;
     const BatchEnd end = RunBatch(m, f, options, hooks);
-    std::string closeError;
-    if (!CloseRun(m, closeError)) left.error += closeError;
+    try {
+        CloseRun(m);
+    } catch (const std::exception& e) {
+        left.error += e.what();
+    }
     if (end.lookupFailed) left.error += end.lookupFailed->what();
     left.error += end.error;
     const RunSummary summary = Summarize(history, RunEndToken(end.end));

@@ -1,6 +1,8 @@
 // Helpers shared by the tests: temporary folders and files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
@@ -25,6 +27,19 @@ class TempDir {
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// The message of the `Error` that `f` throws; when it throws none, a test
+// failure and an empty message.
+template <class Error, class F>
+std::string Thrown(F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "nothing thrown";
+    return "";
+}
 
 // Folder of the source tree (sample/, tests/data/ ...).
 inline std::filesystem::path SourceDir() {
