@@ -223,8 +223,11 @@ void ParseScript(const std::string& text, std::vector<ScriptEvent>& events) {
             ev.path = Trim(rest);
             if (ev.path.empty()) fail(word + " väntar ett filnamn");
         } else if (IsWindowEvent(word)) {
-            std::string why;
-            if (!ParseWindowEvent(raw, ev, why)) fail(why);
+            try {
+                ParseWindowEvent(raw, ev);
+            } catch (const ParseError& e) {
+                fail(e.what());
+            }
         } else {
             fail("okänd händelse");
         }

@@ -1,6 +1,7 @@
 #include "app/script_events.h"
 
 #include "formats/cp1252.h"
+#include "formats/errors.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 
@@ -59,53 +60,36 @@ bool IsWindowEvent(std::string_view word) {
            word == "dump";
 }
 
-bool ParseWindowEvent(const std::string& line, ScriptEvent& ev, std::string& why) {
+void ParseWindowEvent(const std::string& line, ScriptEvent& ev) {
     Words w(line);
     w.Next();  // the frame
     const std::string_view word = w.Next();
     const std::string_view name = w.Next();
-    if (name.empty()) {
-        why = DisplayBytes(word) + " väntar ett komponentnamn";
-        return false;
-    }
+    if (name.empty()) throw ParseError(DisplayBytes(word) + " väntar ett komponentnamn");
     const auto box = BoxNamed(name);
     const auto item = MenuItemNamed(name);
-    if (!box && !item) {
-        why = "okänd komponent " + Quoted(name);
-        return false;
-    }
+    if (!box && !item) throw ParseError("okänd komponent " + Quoted(name));
 
     if (word == "menu") {
         ev.kind = ScriptEvent::Kind::Menu;
-        if (!item || AsksForFile(*item)) {
-            why = Quoted(name) + " är inget menyval utan fildialog";
-            return false;
-        }
+        if (!item || AsksForFile(*item))
+            throw ParseError(Quoted(name) + " är inget menyval utan fildialog");
         ev.item = *item;
     } else if (word == "click") {
         ev.kind = ScriptEvent::Kind::Click;
-        if (!box || !Clickable(*box)) {
-            why = Quoted(name) + " kan inte klickas på";
-            return false;
-        }
+        if (!box || !Clickable(*box)) throw ParseError(Quoted(name) + " kan inte klickas på");
         ev.box = *box;
     } else if (word == "panel-line" || word == "panel-cut") {
         ev.kind = word == "panel-line" ? ScriptEvent::Kind::PanelLine : ScriptEvent::Kind::PanelCut;
-        if (!box || !PanelOfValues(*box)) {
-            why = Quoted(name) + " är ingen ruta att ändra i";
-            return false;
-        }
+        if (!box || !PanelOfValues(*box))
+            throw ParseError(Quoted(name) + " är ingen ruta att ändra i");
         ev.box = *box;
         int64_t k = -1;
-        if (!ParseInteger(w.Next(), k) || k < 0 || k > kMaxScriptLine) {
-            why = DisplayBytes(word) + " väntar ett radnummer från 0 till " +
-                  std::to_string(kMaxScriptLine);
-            return false;
-        }
-        if (*box == Box::CarFolderField && ev.kind == ScriptEvent::Kind::PanelLine && k != 0) {
-            why = "Edit3 har bara rad 0";
-            return false;
-        }
+        if (!ParseInteger(w.Next(), k) || k < 0 || k > kMaxScriptLine)
+            throw ParseError(DisplayBytes(word) + " väntar ett radnummer från 0 till " +
+                             std::to_string(kMaxScriptLine));
+        if (*box == Box::CarFolderField && ev.kind == ScriptEvent::Kind::PanelLine && k != 0)
+            throw ParseError("Edit3 har bara rad 0");
         ev.line = static_cast<std::size_t>(k);
         if (ev.kind == ScriptEvent::Kind::PanelLine) ev.text = std::string(w.AfterOneBlank());
     } else {
@@ -117,17 +101,11 @@ bool ParseWindowEvent(const std::string& line, ScriptEvent& ev, std::string& why
             ev.item = *item;
         }
         ev.path = std::string(w.Rest());
-        if (ev.path.empty()) {
-            why = "dump väntar ett filnamn";
-            return false;
-        }
-        return true;
+        if (ev.path.empty()) throw ParseError("dump väntar ett filnamn");
+        return;
     }
-    if (ev.kind != ScriptEvent::Kind::PanelLine && !w.AtEnd()) {
-        why = DisplayBytes(word) + " tar inga fler argument";
-        return false;
-    }
-    return true;
+    if (ev.kind != ScriptEvent::Kind::PanelLine && !w.AtEnd())
+        throw ParseError(DisplayBytes(word) + " tar inga fler argument");
 }
 
 void ApplyWindowEvent(Model& m, Frontend& f, const ScriptEvent& ev) {

@@ -14,9 +14,9 @@ namespace kravelo {
 bool IsWindowEvent(std::string_view word);
 
 // Parses a whole script line (without its line end) of such an event into
-// `ev` (whose frame is already set); false with the reason when the line
-// cannot be read or names a component the event cannot take.
-bool ParseWindowEvent(const std::string& line, ScriptEvent& ev, std::string& why);
+// `ev` (whose frame is already set); ParseError with the reason when the
+// line cannot be read or names a component the event cannot take.
+void ParseWindowEvent(const std::string& line, ScriptEvent& ev);
 
 // Applies such an event as the user's action in the window.
 void ApplyWindowEvent(Model& m, Frontend& f, const ScriptEvent& ev);
