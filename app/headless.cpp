@@ -1,7 +1,6 @@
 #include "app/headless.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -259,43 +258,84 @@ void ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o)
     }
 }
 
-int RunHeadless(const HeadlessOptions& opt) {
-    // Ctrl-C and SIGTERM end the run at the next frame with every row kept.
-    // A system call that waits (opening a FIFO to write) is interrupted rather
-    // than restarted, so that the program ends promptly there too.
+namespace {
+
+// Ctrl-C and SIGTERM end the run at the next frame with every row kept. A
+// system call that waits (opening a FIFO to write) is interrupted rather
+// than restarted, so that the program ends promptly there too.
+void CatchInterrupts() {
     struct sigaction interrupt {};
     interrupt.sa_handler = OnInterrupt;
     sigemptyset(&interrupt.sa_mask);
     interrupt.sa_flags = 0;
     sigaction(SIGINT, &interrupt, nullptr);
     sigaction(SIGTERM, &interrupt, nullptr);
+}
 
+// The events of the script `path` (`shown`: as the user named it), in frame
+// order; nothing after telling why it cannot be used.
+std::optional<std::vector<ScriptEvent>> ReadScript(const std::string& path,
+                                                   const std::string& shown) {
+    std::vector<ScriptEvent> events;
+    if (path.empty()) return events;
+    std::string text;
+    try {
+        text = ReadRegularFile(Folder{}, path);
+    } catch (const IoError&) {
+        // Named as the user gave it; a folder is no script either.
+        std::cerr << "Fel i filen \"" << DisplayBytes(shown)
+                  << "\": filen finns inte eller kan inte öppnas\n";
+        return std::nullopt;
+    }
+    try {
+        ParseScript(text, events);
+    } catch (const ParseError& e) {
+        std::cerr << "Fel i skriptet \"" << DisplayBytes(shown) << "\", " << e.what() << "\n";
+        return std::nullopt;
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    return events;
+}
+
+// Tells how the run ended when that was no success, and gives the exit
+// status for it: 2 after a failed table lookup (with ERROR.TAB in the start
+// folder), 130 when interrupted, 1 after another error.
+int TellEnd(const BatchEnd& end, const Folder& folder) {
+    // After an error the result files were closed before it is told.
+    if (!end.closeError.empty()) std::cerr << end.closeError << "\n";
+    if (end.lookupFailed) {
+        // The two lines are told even when ERROR.TAB cannot be written.
+        const TableLookupFailed& e = *end.lookupFailed;
+        std::cerr << e.shown1 << "\n" << e.shown2 << "\n";
+        try {
+            WriteErrorTab(e, folder);
+        } catch (const std::exception& w) {
+            std::cerr << w.what() << "\n";
+            return 1;
+        }
+        return 2;
+    }
+    if (end.end == RunEnd::Interrupted) return 130;
+    if (end.end == RunEnd::Error) {
+        std::cerr << end.error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& opt) {
+    CatchInterrupts();
     // Names given on the command line are taken from where the program was
     // started; the names of the run itself from its start folder.
-    const std::string script = AbsoluteName(opt.script);
     const std::string trace = AbsoluteName(opt.trace);
     const std::string canvasOut = AbsoluteName(opt.canvasOut);
     const std::string report = AbsoluteName(opt.report);
-
-    std::vector<ScriptEvent> events;
-    if (!script.empty()) {
-        std::string text;
-        try {
-            text = ReadRegularFile(Folder{}, script);
-        } catch (const IoError&) {
-            // Named as the user gave it; a folder is no script either.
-            std::cerr << "Fel i filen \"" << DisplayBytes(opt.script)
-                      << "\": filen finns inte eller kan inte öppnas\n";
-            return 1;
-        }
-        try {
-            ParseScript(text, events);
-        } catch (const ParseError& e) {
-            std::cerr << "Fel i skriptet \"" << DisplayBytes(opt.script) << "\", " << e.what()
-                      << "\n";
-            return 1;
-        }
-    }
+    const std::optional<std::vector<ScriptEvent>> events =
+        ReadScript(AbsoluteName(opt.script), opt.script);
+    if (!events) return 1;
     const std::optional<Folder> folder = FindStartFolder(opt.dir);
     if (!folder) {
         std::cerr << "Fel i mappen \"" << DisplayBytes(opt.dir)
@@ -331,32 +371,11 @@ int RunHeadless(const HeadlessOptions& opt) {
     if (!report.empty()) history = std::make_unique<RunHistory>();
     f.history = history.get();
 
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-    ScriptHooks hooks(events, trace);
+    ScriptHooks hooks(*events, trace);
     DriveOptions drive;
     drive.maxFrames = opt.maxFrames;
     const BatchEnd end = RunBatch(m, f, drive, hooks);
-    // After an error the result files were closed before it is told.
-    if (!end.closeError.empty()) std::cerr << end.closeError << "\n";
-    int status = 0;
-    if (end.lookupFailed) {
-        // The two lines are told even when ERROR.TAB cannot be written.
-        const TableLookupFailed& e = *end.lookupFailed;
-        std::cerr << e.shown1 << "\n" << e.shown2 << "\n";
-        status = 2;
-        try {
-            WriteErrorTab(e, *folder);
-        } catch (const std::exception& w) {
-            std::cerr << w.what() << "\n";
-            status = 1;
-        }
-    } else if (end.end == RunEnd::Interrupted) {
-        status = 130;
-    } else if (end.end == RunEnd::Error) {
-        std::cerr << end.error << "\n";
-        status = 1;
-    }
+    int status = TellEnd(end, *folder);
     if (!hooks.FlushTrace() && status == 0) status = 1;
     // A result file that cannot be written out is an error, never a success.
     try {

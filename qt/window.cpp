@@ -3,7 +3,6 @@
 // and the menus.
 #include "qt/window.h"
 
-#include <unistd.h>
 
 #include <QAbstractScrollArea>
 #include <QAction>
