@@ -37,8 +37,8 @@ struct CsvRecord {
 // Reads CSV text: fields separated by commas, records by CR LF or LF; a field
 // in double quotes may hold commas, line ends and doubled quotes. Blanks and
 // tabs around a field are dropped, except inside its quotes. A UTF-8 byte
-// order mark in front is passed over; blank lines are skipped. False with the
-// line and the problem.
+// order mark in front is passed over; blank lines are skipped. Throws
+// ParseError naming the file (`fileName`), the line and the problem.
 void ReadCsv(std::string_view text, const std::string& fileName, std::vector<CsvRecord>& records) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::size_t i = 0;

@@ -41,7 +41,6 @@ struct BatchEnd {
     // After either, the result files were closed: why they could not be
     // written out, or empty.
     std::string closeError;
-    bool Failed() const { return lookupFailed.has_value() || !error.empty(); }
 };
 
 // Runs the drive: hooks.Opening, Drive, hooks.Finished. An error on the way
