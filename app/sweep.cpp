@@ -23,9 +23,11 @@
 
 #include "app/args.h"
 #include "formats/cp1252.h"
+#include "formats/csv.h"
 #include "formats/cycle_file.h"
 #include "formats/errors.h"
 #include "formats/file_read.h"
+#include "formats/file_write.h"
 #include "formats/locale.h"
 #include "formats/numbers.h"
 #include "formats/table_lookup.h"
@@ -51,89 +53,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 // ----------------------------------------------------------------- the plan
 
-// One record of a CSV file: where it starts, its fields, and which of them
-// were quoted.
-struct CsvRecord {
-    int64_t line = 0;
-    std::vector<std::string> fields;
-};
-
-// Reads CSV text: fields separated by commas, records by CR LF or LF; a field
-// in double quotes may hold commas, line ends and doubled quotes. Blanks and
-// tabs around a field are dropped, except inside its quotes. A UTF-8 byte
-// order mark in front is passed over; blank lines are skipped. False with the
-// line and the problem.
-bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& badLine,
-             std::string& why) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::size_t i = 0;
-    int64_t line = 1;
-    auto blank = [&](std::size_t k) {
-        return k < text.size() && (text[k] == ' ' || text[k] == '\t');
-    };
-    while (i < text.size()) {
-        CsvRecord rec;
-        rec.line = line;
-        bool quotedAny = false;
-        for (;;) {  // one field
-            while (blank(i)) ++i;
-            std::string field;
-            if (i < text.size() && text[i] == '"') {
-                const int64_t startLine = line;
-                quotedAny = true;
-                ++i;
-                for (;;) {
-                    if (i >= text.size()) {
-                        badLine = startLine;
-                        why = "citattecknet stängs aldrig";
-                        return false;
-                    }
-                    const char c = text[i++];
-                    if (c == '"') {
-                        if (i < text.size() && text[i] == '"') {
-                            field += '"';
-                            ++i;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n') ++line;
-                    field += c;
-                }
-                while (blank(i)) ++i;
-                if (i < text.size() && text[i] != ',' && text[i] != '\n' &&
-                    !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-                    badLine = line;
-                    why = "tecken efter ett citerat värde";
-                    return false;
-                }
-            } else {
-                const std::size_t start = i;
-                while (i < text.size() && text[i] != ',' && text[i] != '\n') ++i;
-                std::size_t end = i;
-                if (end > start && i < text.size() && text[i] == '\n' && text[end - 1] == '\r')
-                    --end;
-                while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-                field.assign(text.substr(start, end - start));
-            }
-            rec.fields.push_back(std::move(field));
-            if (i < text.size() && text[i] == ',') {
-                ++i;
-                continue;
-            }
-            if (i < text.size() && text[i] == '\r') ++i;  // the CR of CR LF after a quote
-            if (i < text.size() && text[i] == '\n') {
-                ++i;
-                ++line;
-            }
-            break;
-        }
-        const bool blankLine = rec.fields.size() == 1 && rec.fields[0].empty() && !quotedAny;
-        if (!blankLine) records.push_back(std::move(rec));
-    }
-    return true;
-}
-
 std::string PlanError(const std::string& file, int64_t line, const std::string& problem) {
     return "Fel i filen \"" + DisplayBytes(file) + "\", rad " + std::to_string(line) + ": " +
            problem;
@@ -148,87 +67,6 @@ bool UsableRunName(const std::string& name) {
 }
 
 // ----------------------------------------------------------- the output
-
-// The results file, written whole under a temporary name in its folder and
-// then renamed, so that a results file is always complete; the temporary
-// file goes away unless it was committed.
-class ResultsFile {
-  public:
-    ResultsFile() = default;
-    ResultsFile(const ResultsFile&) = delete;
-    ResultsFile& operator=(const ResultsFile&) = delete;
-    ~ResultsFile() { Discard(); }
-
-    // Creates the temporary file beside `path` (`shown`: as the user named it).
-    bool Create(const std::string& path, const std::string& shown, std::string& error) {
-        path_ = path;
-        shown_ = shown;
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) {
-            error = Problem("det är en mapp");
-            return false;
-        }
-        const fs::path p(path);
-        if (!p.has_filename()) {
-            error = Problem("filen kan inte skapas");
-            return false;
-        }
-        std::string name = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
-        std::vector<char> buf(name.begin(), name.end());
-        buf.push_back('\0');
-        fd_ = mkstemp(buf.data());
-        if (fd_ < 0) {
-            error = Problem("filen kan inte skapas");
-            return false;
-        }
-        temp_.assign(buf.data());
-        // As an ordinary file would be made: the user's umask decides.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd_, 0666 & ~mask);
-        return true;
-    }
-
-    // Writes the bytes and puts the file in its place.
-    bool Commit(const std::string& bytes, std::string& error) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = Problem("kan inte skriva till filen");
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0) {
-            error = Problem("kan inte skriva till filen");
-            return false;
-        }
-        if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            error = Problem("filen kan inte skapas");
-            return false;
-        }
-        temp_.clear();
-        return true;
-    }
-
-    void Discard() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-        if (!temp_.empty()) unlink(temp_.c_str());
-        temp_.clear();
-    }
-
-  private:
-    std::string Problem(const char* what) const {
-        return "Fel i filen \"" + DisplayBytes(shown_) + "\": " + what;
-    }
-    std::string path_, shown_, temp_;
-    int fd_ = -1;
-};
 
 // ------------------------------------------------------------- the signals
 
@@ -649,10 +487,12 @@ int RunSweep(const SweepOptions& o) {
         return 1;
     }
 
-    ResultsFile results;
-    std::string error;
-    if (!results.Create(outPath, o.out, error)) {
-        std::cerr << error << "\n";
+    // The results take the place of the file only once they are complete.
+    AtomicFile results;
+    try {
+        results.Create(outPath, o.out);
+    } catch (const IoError& e) {
+        std::cerr << e.what() << "\n";
         return 1;
     }
     if (!o.dir.empty() && chdir(o.dir.c_str()) != 0) {
@@ -760,8 +600,10 @@ int RunSweep(const SweepOptions& o) {
             std::cerr << "Körning " << DisplayBytes(row.run) << " (rad " << row.fileLine
                       << " i planen) misslyckades: " << out.error << "\n";
     }
-    if (!results.Commit(text, error)) {
-        std::cerr << error << "\n";
+    try {
+        results.Commit(text);
+    } catch (const IoError& e) {
+        std::cerr << e.what() << "\n";
         return 1;
     }
     if (failed > 0) {

@@ -8,10 +8,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "formats/file_write.h"
 
 namespace kravelo {
 
@@ -48,7 +49,7 @@ class ResultFile {
     char* RowSpace();
     static char* PutField(char* p, double value, int decimals);
 
-    std::FILE* file_ = nullptr;
+    FileWriter file_;
     std::string name_;
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "formats/errors.h"
+#include "formats/file_write.h"
 #include "qt/qt_canvas.h"
 #include "qt/report_plots.h"
 #include "qt/sample_pictures.h"
@@ -47,12 +49,13 @@ class Session final : public QtSession {
         QBuffer buffer(&png);
         if (!buffer.open(QIODevice::WriteOnly) || !canvas_->image().save(&buffer, "PNG"))
             return false;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return false;
-        bool ok = std::fwrite(png.constData(), 1, static_cast<std::size_t>(png.size()), f) ==
-                  static_cast<std::size_t>(png.size());
-        ok = std::fclose(f) == 0 && ok;
-        return ok;
+        try {
+            WriteWholeFile(path,
+                           std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+            return true;
+        } catch (const IoError&) {
+            return false;  // the caller names the file
+        }
     }
 
   private:

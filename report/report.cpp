@@ -9,6 +9,9 @@
 #include <system_error>
 
 #include "formats/cp1252.h"
+#include "formats/csv.h"
+#include "formats/errors.h"
+#include "formats/file_write.h"
 #include "formats/numbers.h"
 #include "sim/step.h"
 
@@ -257,13 +260,6 @@ RunSummary Summarize(const RunHistory& h, const std::string& endReason) {
 namespace {
 
 // The shortest text that reads back as the same double; -0 is written as 0.
-std::string ExactText(double v) {
-    if (!std::isfinite(v) || v == 0) return "0";
-    char b[64];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, r.ptr);
-}
-
 // Fixed-point with the given decimals and decimal separator.
 std::string FixedText(double v, int decimals, char separator) {
     if (!std::isfinite(v)) v = 0;
@@ -303,16 +299,15 @@ std::string FileError(const std::string& path, const char* problem) {
     return "Fel i filen \"" + DisplayBytes(path) + "\": " + problem;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = FileError(path, "filen kan inte skapas");
+// The whole file; false with the message naming it.
+bool WriteReportFile(const std::string& path, const std::string& bytes, std::string& error) {
+    try {
+        WriteWholeFile(path, bytes);
+        return true;
+    } catch (const IoError& e) {
+        error = e.what();
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = FileError(path, "kan inte skriva till filen");
-    return ok;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
@@ -379,16 +374,6 @@ std::string SummaryTableHtml(const RunSummary& s, char decimalSeparator) {
     return t;
 }
 
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string SummaryCsvHeader(const RunSummary& s) {
     std::string header;
     for (const SummaryFigure& f : s.figures) header += f.column + ",";
@@ -398,7 +383,7 @@ std::string SummaryCsvHeader(const RunSummary& s) {
 std::string SummaryCsvFigures(const RunSummary& s) {
     // Summarize never gives a figure that is no finite number.
     std::string row;
-    for (const SummaryFigure& f : s.figures) row += ExactText(f.value) + ",";
+    for (const SummaryFigure& f : s.figures) row += CsvExactNumber(f.value) + ",";
     return row;
 }
 
@@ -415,7 +400,7 @@ bool WriteSummaryCsv(const RunSummary& s, const std::string& path, std::string& 
         }
     const std::string header = SummaryCsvHeader(s) + "end_reason\r\n";
     const std::string row = SummaryCsvFigures(s) + EndReasonCsv(s) + "\r\n";
-    return WriteWholeFile(path, header + row, error);
+    return WriteReportFile(path, header + row, error);
 }
 
 bool WriteReportHtml(const RunSummary& s, const ReportContext& ctx,
@@ -454,7 +439,7 @@ bool WriteReportHtml(const RunSummary& s, const ReportContext& ctx,
                 "</a>)</figcaption>\n</figure>\n";
     }
     page += "</body>\n</html>\n";
-    return WriteWholeFile(InFolder(folder, "report.html"), page, error);
+    return WriteReportFile(InFolder(folder, "report.html"), page, error);
 }
 
 bool WriteReport(const RunHistory& h, const ReportContext& ctx, const std::string& endReason,

@@ -1,9 +1,8 @@
 #include "window/components.h"
 
-#include <cstdio>
-
 #include "formats/cp1252.h"
 #include "formats/errors.h"
+#include "formats/file_write.h"
 #include "window/textboxes.h"
 
 namespace kravelo {
@@ -200,11 +199,7 @@ std::string DumpText(const BoxContent& c) {
 
 void WriteDump(const std::string& path, const BoxContent& c) {
     const std::string text = DumpText(c);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw IoError(path, "filen kan inte skapas");
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) throw IoError(path, "filen kan inte skrivas");
+    WriteWholeFile(path, text);
 }
 
 }  // namespace kravelo
