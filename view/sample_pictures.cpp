@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -299,6 +300,15 @@ double MapTorqueAxisMax(const std::string& engineTable, double maxEngineRpm) {
 }
 
 Picture DrawEfficiencyMap(const std::string& engineTable, double maxEngineRpm) {
+    // Beyond these the columns cannot be counted (none below 0 rpm).
+    if (!(maxEngineRpm >= 0 && maxEngineRpm <= kMapMaxEngineRpm)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Kan inte rita kartan: högsta varvtalet ska vara ett tal från 0 till %.0f, "
+                      "inte %g",
+                      kMapMaxEngineRpm, maxEngineRpm);
+        throw std::invalid_argument(text);
+    }
     const double axisMax = MapTorqueAxisMax(engineTable, maxEngineRpm);
     const double scale = axisMax / 200.0;  // Nm per row
     const int lastColumn = kMapZeroRpmColumn + static_cast<int>(maxEngineRpm / kMapRpmPerColumn);
@@ -475,6 +485,9 @@ bool DrawMapTool(const std::string& carFolder, const std::string& outBmp, double
         std::fprintf(stderr, "%s\n", e.what());
         return false;
     } catch (const TableLookupFailed& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return false;
     }

@@ -22,6 +22,8 @@ constexpr int kMapZeroRpmColumn = 38;
 constexpr int kMapZeroTorqueRow = 184;
 constexpr int kMapRpmPerColumn = 20;
 constexpr int kMapHeight = 210;  // the horizon band covers the rest
+// The highest engine speed a map is drawn up to (5000 columns).
+constexpr double kMapMaxEngineRpm = 100000;
 
 // The top of the map's torque axis for an engine table, found by the
 // program's own map-point stage as it runs when settings are applied.
@@ -31,7 +33,9 @@ double MapTorqueAxisMax(const std::string& engineTable, double maxEngineRpm);
 // The efficiency map of an engine table (table "1" full load, table "2"
 // efficiency in %): coloured efficiency bands with dark iso-lines under the
 // full-load curve, the curve in white, axes with ticks and figures, and a
-// colour key. Opaque, kMapHeight rows. Throws like MapTorqueAxisMax.
+// colour key, up to maxEngineRpm. Opaque, kMapHeight rows. Throws like
+// MapTorqueAxisMax, and std::invalid_argument with a message for the user
+// when maxEngineRpm is no number from 0 to kMapMaxEngineRpm.
 Picture DrawEfficiencyMap(const std::string& engineTable, double maxEngineRpm);
 
 // The oncoming car seen from the front, picture n (1 to 4, growing in size):
@@ -47,8 +51,9 @@ Picture DrawStartPicture();
 bool WriteSamplePictures(const std::string& outDir);
 
 // Draws the efficiency map of carFolder/engineTable into outBmp (native
-// paths). Returns false after a message on stderr when the table cannot be
-// read, a lookup fails or the picture cannot be written.
+// paths). Returns false after a message on stderr, without writing, when
+// the highest engine speed is out of range, the table cannot be read or a
+// lookup fails, and when the picture cannot be written.
 bool DrawMapTool(const std::string& carFolder, const std::string& outBmp,
                  double maxEngineRpm = 6500.0, const std::string& engineTable = "MOTOR.TAB");
 

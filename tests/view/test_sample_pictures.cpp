@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "formats/bmp.h"
+#include "formats/errors.h"
 #include "formats/numbers.h"
 #include "persist/picture_store.h"
 #include "sim/state.h"
@@ -59,6 +62,28 @@ TEST(SamplePictures, MapToolFailsWithoutWritingOnABadCarFolder) {
     ASSERT_TRUE(DrawMapTool(SourceDir() / "sample" / "Smabil16", dir.file("out.BMP")));
     EXPECT_TRUE(ReadFileBytes(dir.file("out.BMP")) ==
                 ReadFileBytes(SamplePath("Smabil16/Vgrad.BMP")));
+}
+
+// A highest engine speed whose columns cannot be counted is refused with a
+// message before any lookup, and nothing is written.
+TEST(SamplePictures, MapToolRefusesAnEngineSpeedOutOfRange) {
+    TempDir dir;
+    const fs::path car = SourceDir() / "sample" / "Smabil16";
+    for (double rpm : {-20.0, -1000.0, -1e300, std::nan(""), kMapMaxEngineRpm + 1, 1e12,
+                       std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(DrawEfficiencyMap((car / "MOTOR.TAB").string(), rpm), std::invalid_argument)
+            << rpm;
+        EXPECT_FALSE(DrawMapTool(car.string(), dir.file("out.BMP"), rpm)) << rpm;
+        EXPECT_FALSE(fs::exists(dir.file("out.BMP"))) << rpm;
+    }
+    // The ends of the range are drawn (the table ends at 7500 rpm: the upper
+    // end fails at its lookups, as any speed beyond the table does).
+    ASSERT_TRUE(DrawMapTool(car.string(), dir.file("out.BMP"), 0));
+    const Picture map = LoadPicture(dir.file("out.BMP"), false);
+    EXPECT_EQ(map.Width, 420);
+    EXPECT_EQ(map.Height, kMapHeight);
+    EXPECT_THROW(DrawEfficiencyMap((car / "MOTOR.TAB").string(), kMapMaxEngineRpm),
+                 TableLookupFailed);
 }
 
 // The map follows the display's geometry: column 38 + rpm / 20, row
