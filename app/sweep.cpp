@@ -27,6 +27,7 @@
 #include "formats/cycle_file.h"
 #include "formats/errors.h"
 #include "formats/file_read.h"
+#include "formats/file_stamp.h"
 #include "formats/file_write.h"
 #include "formats/locale.h"
 #include "formats/numbers.h"
@@ -178,20 +179,20 @@ class CycleLibrary {
   public:
     std::shared_ptr<CycleFile> Open(const std::string& name) {
         std::shared_ptr<CycleFile> f = OpenCycleFile(name);
-        struct stat now {};
-        if (fstat(fileno(f->file), &now) != 0) return f;
+        const std::optional<FileStamp> now = StampOfOpenFile(fileno(f->file));
+        if (!now) return f;
         for (Entry& e : entries_)
             if (e.name == name) {
-                if (!Same(e.identity, now)) {
+                if (e.identity != *now) {
                     e.calls = RecordCycleCalls(*f, kMaxBytes);
-                    e.identity = now;
+                    e.identity = *now;
                 }
                 if (e.calls) f->Replay(e.calls);
                 return f;
             }
         auto calls = RecordCycleCalls(*f, kMaxBytes);
         if (entries_.size() >= kMaxFiles) entries_.erase(entries_.begin());  // the oldest
-        entries_.push_back({name, now, calls});
+        entries_.push_back({name, *now, calls});
         if (calls) f->Replay(calls);
         return f;
     }
@@ -200,14 +201,9 @@ class CycleLibrary {
     // Larger files are read as ever; a plan of more files keeps the latest.
     static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
     static constexpr std::size_t kMaxFiles = 8;
-    static bool Same(const struct stat& a, const struct stat& b) {
-        return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-               a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino &&
-               a.st_dev == b.st_dev;
-    }
     struct Entry {
         std::string name;
-        struct stat identity;
+        FileStamp identity;
         std::shared_ptr<const CycleCalls> calls;  // null: read from the file
     };
     std::vector<Entry> entries_;

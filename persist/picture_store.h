@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
+#include "formats/file_stamp.h"
 #include "sim/state.h"
 
 namespace kravelo {
@@ -30,7 +29,7 @@ class PictureStore {
     struct Entry {
         std::string path;
         bool transparent = false;
-        struct stat identity;
+        FileStamp identity;
         Picture picture;
     };
     std::vector<Entry> entries_;

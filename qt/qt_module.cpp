@@ -1,5 +1,5 @@
-// The entry of the Qt module: the window, the drawing area on a QImage, the
-// report's plots and the picture tools, for the program that loads it.
+// The entry of the Qt module: the window, the drawing area on a QImage and the
+// report's plots, for the program that loads it.
 #include "app/qt_module.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include "formats/file_write.h"
 #include "qt/qt_canvas.h"
 #include "qt/report_plots.h"
-#include "qt/sample_pictures.h"
 #include "qt/window.h"
 
 namespace kravelo {
@@ -79,8 +78,7 @@ bool HeadlessReportPlots(const RunHistory& h, const ReportContext& ctx, const st
     return WriteReportPlots(h, ctx, folder, error);
 }
 
-const QtModule kModule = {&RunWindow, &StartSession, &HeadlessReportPlots, &DrawMapTool,
-                          &WriteSamplePictures};
+const QtModule kModule = {&RunWindow, &StartSession, &HeadlessReportPlots};
 
 }  // namespace
 }  // namespace kravelo
