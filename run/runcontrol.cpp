@@ -72,12 +72,13 @@ void StartupSequence(Model& m, Frontend& f, const std::string* constants) {
 void StartupUntilPreword(Model& m) {
     // The car's tables and the cycle from their files, unless a test gave others.
     if (!m.svc.Tables) AttachFiles(m);
-    // Preface text and sound table, both optional.
+    // The preface text, optional.
     m.disp.PrewordVisible = ReadOptionalLines("preword.txt", m.disp.PrewordLines, SIZE_MAX);
 }
 
 void StartupAfterPreword(Model& m, Frontend& f, const std::string* constants) {
     (void)f;
+    // The sound table, optional.
     m.disp.SoundNames.fill("Blaha");
     std::vector<std::string> sounds;
     if (ReadOptionalLines("ljud.tab", sounds, m.disp.SoundNames.size()))

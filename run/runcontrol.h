@@ -43,7 +43,7 @@ void StartupSequence(Model& m, Frontend& f, const std::string* constants = nullp
 void StartupUntilPreword(Model& m);
 void StartupAfterPreword(Model& m, Frontend& f, const std::string* constants = nullptr);
 
-// The START button.
+// The START button (what it does to the window is the window's own part).
 void Start(Model& m, Frontend& f);
 
 // "Stopp/Start": pause a running run, or redraw and resume a paused one.
