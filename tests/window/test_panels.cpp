@@ -638,6 +638,35 @@ TEST_F(PanelTest, PrewordFromItsFileUntilClickedAway) {
     EXPECT_FALSE(m_.disp.PrewordVisible);
 }
 
+// The preword is laid over the window as soon as it has been read: also when
+// a later step of the start-up fails, never when reading it fails.
+TEST_F(PanelTest, ThePrewordsPlaceWhenTheStartUpFails) {
+    struct Case {
+        const char* what;
+        bool prewordFolder;  // "preword.txt" is a folder: it cannot be read
+        BoxGeometry place;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"no CONS.VAL", false, {1, 1, 780, 580}, {"F\xf6rord"}},
+        {"preword unreadable", true, {16, 456, 185, 89}, {"MemoPreword"}},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        fs::remove(dir_ / "CONS.VAL");
+        if (c.prewordFolder)
+            fs::create_directory(dir_ / "preword.txt");
+        else
+            test::WriteFileBytes((dir_ / "preword.txt").string(), "F\xf6rord\r\n");
+        m_ = Model();
+        win_ = WindowState();
+        EXPECT_THROW(StartupSequence(m_, win_, f_), IoError) << c.what;
+        EXPECT_EQ(win_.PrewordBox, c.place) << c.what;
+        EXPECT_TRUE(m_.disp.PrewordVisible) << c.what;
+        EXPECT_EQ(m_.disp.PrewordLines, c.lines) << c.what;
+    }
+}
+
 // ------------------------------------------------------------ menus
 
 TEST(Menus, TheMenuBarInOrderWithEveryCaption) {
@@ -807,8 +836,18 @@ TEST_F(PanelTest, TheKeyFieldHoldsTheKeysUntilTheFrame) {
     KeyPress(m_, win_, '2');
     EXPECT_EQ(win_.KeyFieldText, "82");
     EXPECT_EQ(m_.sim.KeyCommand, '2');
-    RunFrame(m_, win_, f_);
+    EXPECT_TRUE(RunFrame(m_, win_, f_));
     EXPECT_EQ(win_.KeyFieldText, "");
+
+    // A frame that finds the run over does nothing: the keys stay.
+    m_.cfg.EndTime = m_.sim.SimTime;
+    KeyPress(m_, win_, '4');
+    EXPECT_FALSE(RunFrame(m_, win_, f_));
+    EXPECT_EQ(win_.KeyFieldText, "4");
+    // The field holds at most 250 characters.
+    for (int i = 0; i < 300; ++i) KeyPress(m_, win_, '6');
+    EXPECT_EQ(win_.KeyFieldText, "4" + std::string(249, '6'));
+    EXPECT_EQ(m_.sim.KeyCommand, '6');
 }
 
 }  // namespace
