@@ -33,6 +33,7 @@
 #include "run/drive.h"
 #include "run/runcontrol.h"
 #include "sim/step.h"
+#include "window/window_run.h"
 
 namespace kravelo {
 
@@ -122,12 +123,15 @@ class ScriptHooks final : public DriveHooks {
                     LoadMapCommand(m, f, e.path);
                     break;
                 default:  // menus, clicks, panel edits and dumps
-                    ApplyWindowEvent(m, f, e);
+                    ApplyWindowEvent(m, win_, f, e);
                     break;
             }
         }
     }
-    void Started(const Model& m) override { atStart_ = RunFigures::Of(m); }
+    void Started(const Model& m) override {
+        atStart_ = RunFigures::Of(m);
+        HideStartupParts(win_);
+    }
     void Stepped(const Model& m) override {
         if (trace_) trace_->WriteRow(m);
     }
@@ -138,6 +142,9 @@ class ScriptHooks final : public DriveHooks {
     std::size_t next_ = 0;
     TraceWriter* trace_;
     RunFigures& atStart_;
+    // The window's boxes as the script's events change them; the key-capture
+    // field and the preword's place, which no dump shows, are left as they are.
+    WindowState win_;
 };
 
 // The result files closed after an error: every row written that can be.

@@ -74,9 +74,9 @@ struct Settings {
     std::string StartFolder;          // current folder at start-up ('\' form)
     uint8_t ConstantsChanged = 0;     // 1 while changed settings are applied
     std::string ConstantsLoadedMark;  // "K" after the first ReadConstants
-    std::string SaveFileName;         // chosen by the save/load dialogs
+    std::string SaveFileName;         // the file of WriteSnapshot, ReadSnapshot, WriteConstants
     std::string SnapshotLoaded;       // the snapshot loaded last (for messages)
-    std::string PanelText;            // work buffer of the panels
+    std::string PanelText;            // the setting text read back as a number last
 
     std::string SaveFlagsText() const { return std::string(SaveFlags.data(), SaveFlagsLen); }
 };
@@ -220,18 +220,18 @@ struct DisplayState {
     int32_t RoadsideTenths = 0;
     std::string RoadsidePictureName;
     std::array<uint8_t, 129> SpareBytes{};  // elements 1 to 128
-    // Window.
+    // The texts the run shows, and whether each is shown.
     std::string CarModelName;
     std::string SnapshotHeading;
-    // MemoPreword: "preword.txt" when there is one (else hidden), until clicked away.
+    // The preword: "preword.txt" when there is one (else not shown), until
+    // the user puts it away.
     std::vector<std::string> PrewordLines{"MemoPreword"};
     bool PrewordVisible = true;
-    std::array<std::string, 10> SoundNames;
+    std::array<std::string, 10> SoundNames;  // from "ljud.tab"
     bool SoundOn = false;
     std::string Title;
-    bool TimerEnabled = false;
-    bool StartButtonVisible = true;
-    std::string Edit2Text;  // end messages; shown once set
+    bool TimerEnabled = false;  // the frames run
+    std::string Edit2Text;      // end messages; shown once set
     bool Edit2Visible = false;
     std::string Edit5Text;
     bool Edit5Visible = false;
@@ -243,44 +243,6 @@ struct DisplayState {
     // Pictures, loaded at start-up and by every static dashboard.
     Picture MapPicture;
     std::array<Picture, 4> OncomingPicture;
-};
-
-// ------------------------------------------------------------ the window
-// A box's place in the window's client area, in pixels.
-struct BoxGeometry {
-    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
-    bool operator==(const BoxGeometry&) const = default;
-};
-
-// One editing panel: whether its label box and value box are shown, and the
-// lines of the value box as the user left them (the car folder panel: the one
-// line of its edit field). Texts are Windows-1252 bytes.
-struct PanelBoxes {
-    bool Visible = false;
-    std::vector<std::string> Values;
-};
-
-// The window's boxes, menus and start-up parts as data; the window only shows
-// them, the headless mode reads them. Fixed texts (the label boxes, the notice,
-// the instructions, the menu captions) are not kept here: they never change.
-struct WindowState {
-    PanelBoxes FilesPanel, CarPanel, ProgramPanel, ModesPanel, CarFolderPanel;
-    bool NoticeVisible = false;        // "Funktionen ännu ej inlagd."
-    bool InstructionsVisible = false;  // "BRUKSANVISNING"
-    // The start-up title and picture until START moves them away.
-    bool TitleLabelVisible = true;
-    BoxGeometry TitleLabel{56, 124, 685, 33};
-    bool StartPictureVisible = true;
-    BoxGeometry StartPicture{248, 176, 369, 281};
-    BoxGeometry PrewordBox{16, 456, 185, 89};
-    // The sound item's caption names what its next click does.
-    std::string SoundItemCaption = "Ljud p\xe5";
-    // The key-capture field: what was typed since the last frame emptied it.
-    std::string KeyFieldText = "Edit1";
-    // The name each file dialog offers when it opens: the one chosen last.
-    std::string LoadConstantsName = "CONS.VAL";
-    std::string LoadMapName = "Vgrad.BMP";
-    std::string SaveConstantsName, SaveSnapshotName, LoadSnapshotName;
 };
 
 // ------------------------------------------------------------ held values
@@ -299,7 +261,7 @@ struct HeldValues {
 struct Services {
     // Local time of day in seconds since midnight, millisecond resolution.
     std::function<double()> ClockNow;
-    // A notice for the user (zero divisors and the like): GUI box or stderr.
+    // A notice for the user (zero divisors and the like): shown or on stderr.
     std::function<void(const std::string&)> Notice;
     // The car's tables and the drive cycle (persist/files.h in the program).
     std::shared_ptr<Car> Tables;
@@ -317,7 +279,6 @@ struct Model {
     CycleReaderState cyc;
     RecordingState rec;
     DisplayState disp;
-    WindowState win;
     HeldValues held;
     Services svc;
 };

@@ -299,7 +299,7 @@ TEST_F(WindowTest, TheCarPanelEditedInItsBoxAndApplied) {
     for (QChar c : QString("2000")) Key(values, Qt::Key_0, QString(c));
     EXPECT_EQ(m().sim.KeyCommand, before);
     EXPECT_EQ(LinesOf("Memo5")[4], "2000");
-    EXPECT_EQ(m().win.CarPanel.Values[4], "2000");
+    EXPECT_EQ(w_->win().CarPanel.Values[4], "2000");
     // A click on the label box applies the panel and the run goes on.
     Click(Find<QPlainTextEdit>("Memo4"));
     EXPECT_EQ(m().cfg.VehicleMass, 2000);
