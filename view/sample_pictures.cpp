@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "formats/bmp.h"
 #include "formats/errors.h"
+#include "formats/file_write.h"
 #include "formats/table_lookup.h"
 #include "persist/files.h"
 #include "sim/state.h"
@@ -446,13 +446,15 @@ Picture DrawStartPicture() {
 
 namespace {
 
-// The whole file, written anew.
-bool WriteFileExactly(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+// The whole file, written anew; false after the message on stderr.
+bool WritePicture(const std::string& path, const std::string& bytes) {
+    try {
+        WriteWholeFile(path, bytes);
+        return true;
+    } catch (const IoError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
 }
 
 }  // namespace
@@ -461,17 +463,10 @@ bool WriteSamplePictures(const std::string& outDir) {
     const std::string dir = outDir.empty() ? std::string(".") : outDir;
     for (int n = 1; n <= 4; ++n) {
         const std::string path = dir + "/MOT" + std::to_string(n) + ".BMP";
-        if (!WriteFileExactly(path, EncodeBmp24(DrawOncomingCar(n)))) {
-            std::fprintf(stderr, "Kan inte skriva filen \"%s\"\n", path.c_str());
-            return false;
-        }
+        if (!WritePicture(path, EncodeBmp24(DrawOncomingCar(n)))) return false;
     }
     const std::string start = dir + "/START.BMP";
-    if (!WriteFileExactly(start, EncodeBmp4(DrawStartPicture()))) {
-        std::fprintf(stderr, "Kan inte skriva filen \"%s\"\n", start.c_str());
-        return false;
-    }
-    return true;
+    return WritePicture(start, EncodeBmp4(DrawStartPicture()));
 }
 
 bool DrawMapTool(const std::string& carFolder, const std::string& outBmp, double maxEngineRpm,
@@ -491,11 +486,7 @@ bool DrawMapTool(const std::string& carFolder, const std::string& outBmp, double
         std::fprintf(stderr, "%s\n", e.what());
         return false;
     }
-    if (!WriteFileExactly(outBmp, EncodeBmp24(img))) {
-        std::fprintf(stderr, "Kan inte skriva filen \"%s\"\n", outBmp.c_str());
-        return false;
-    }
-    return true;
+    return WritePicture(outBmp, EncodeBmp24(img));
 }
 
 }  // namespace kravelo
