@@ -22,9 +22,9 @@
 
 #include "formats/cp1252.h"
 #include "qt/window_main.h"
+#include "tests/qt/window_support.h"
 #include "tests/support/e2e_support.h"
 #include "tests/support/support.h"
-#include "tests/support/window_support.h"
 
 namespace kravelo {
 namespace {
