@@ -32,6 +32,7 @@
 #include "run/batch.h"
 #include "run/runcontrol.h"
 #include "sim/step.h"
+#include "window/window_run.h"
 
 namespace kravelo {
 
@@ -125,12 +126,15 @@ class ScriptHooks final : public DriveHooks {
                     LoadMapCommand(m, f, e.path);
                     break;
                 default:  // menus, clicks, panel edits and dumps
-                    ApplyWindowEvent(m, f, e);
+                    ApplyWindowEvent(m, win_, f, e);
                     break;
             }
         }
     }
-    void Started(const Model& m) override { atStart_ = RunFigures::Of(m); }
+    void Started(const Model& m) override {
+        atStart_ = RunFigures::Of(m);
+        HideStartupParts(win_);
+    }
     void Stepped(const Model& m) override {
         if (writer_) writer_->WriteRow(m);
     }
@@ -158,6 +162,9 @@ class ScriptHooks final : public DriveHooks {
     std::string trace_;
     std::unique_ptr<TraceWriter> writer_;
     RunFigures atStart_;
+    // The window's boxes as the script's events change them; the key-capture
+    // field and the preword's place, which no dump shows, are left as they are.
+    WindowState win_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/qt_module.h"
 #include "app/sweep.h"
 #include "formats/errors.h"
+#include "view/sample_pictures.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ const kravelo::QtModule* Qt() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    // The picture tools of the sample car.
+    // The picture tools of the sample car, without Qt.
     if (!args.empty() && args[0] == "--draw-map") {
         if (args.size() < 3 || args.size() > 5) {
             std::cerr << kUsage;
@@ -53,16 +54,14 @@ int main(int argc, char** argv) {
         }
         double maxRpm = args.size() > 3 ? std::atof(args[3].c_str()) : 6500.0;
         std::string engine = args.size() > 4 ? args[4] : "MOTOR.TAB";
-        const kravelo::QtModule* qt = Qt();
-        return qt && qt->DrawMapTool(args[1], args[2], maxRpm, engine) ? 0 : 1;
+        return kravelo::DrawMapTool(args[1], args[2], maxRpm, engine) ? 0 : 1;
     }
     if (!args.empty() && args[0] == "--draw-sample-pictures") {
         if (args.size() != 2) {
             std::cerr << kUsage;
             return 1;
         }
-        const kravelo::QtModule* qt = Qt();
-        return qt && qt->WriteSamplePictures(args[1]) ? 0 : 1;
+        return kravelo::WriteSamplePictures(args[1]) ? 0 : 1;
     }
     // Parameter sweeps: many headless runs at once, never with Qt.
     for (const auto& a : args)

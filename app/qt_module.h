@@ -1,5 +1,5 @@
-// What the program asks of Qt: the window, a drawing area with its PNG, the
-// run report's plots and the picture tools. All of it lives in a module of
+// What the program asks of Qt: the window, a drawing area with its PNG and
+// the run report's plots. All of it lives in a module of
 // its own (kravelo-qt.so, next to the program) that is loaded only when one
 // of these is asked for, so that a headless run or a sweep starts without
 // loading any Qt library. This header itself needs no Qt.
@@ -36,10 +36,6 @@ struct QtModule {
     std::unique_ptr<QtSession> (*StartSession)(bool widgets);
     // The report's plots (a PlotWriter for WriteReport).
     PlotWriter WriteReportPlots;
-    // The picture tools of the sample folder.
-    bool (*DrawMapTool)(const std::string& carFolder, const std::string& outBmp,
-                        double maxEngineRpm, const std::string& engineTable);
-    bool (*WriteSamplePictures)(const std::string& outDir);
 };
 
 // Loads the module from the program's folder (the same module again on a

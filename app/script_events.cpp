@@ -108,23 +108,24 @@ void ParseWindowEvent(const std::string& line, ScriptEvent& ev) {
         throw ParseError(DisplayBytes(word) + " tar inga fler argument");
 }
 
-void ApplyWindowEvent(Model& m, Frontend& f, const ScriptEvent& ev) {
+void ApplyWindowEvent(Model& m, WindowState& win, Frontend& f, const ScriptEvent& ev) {
     switch (ev.kind) {
         case ScriptEvent::Kind::Menu:
-            RunMenuCommand(m, f, ev.item);
+            RunMenuCommand(m, win, f, ev.item);
             break;
         case ScriptEvent::Kind::Click:
-            ClickBox(m, f, ev.box);
+            ClickBox(m, win, f, ev.box);
             break;
         case ScriptEvent::Kind::PanelLine:
-            if (auto p = PanelOfValues(ev.box)) EditPanelLine(m, *p, ev.line, ev.text);
+            if (auto p = PanelOfValues(ev.box)) EditPanelLine(win, *p, ev.line, ev.text);
             break;
         case ScriptEvent::Kind::PanelCut:
-            if (auto p = PanelOfValues(ev.box)) CutPanelLines(m, *p, ev.line);
+            if (auto p = PanelOfValues(ev.box)) CutPanelLines(win, *p, ev.line);
             break;
         case ScriptEvent::Kind::Dump:
             WriteDump(NativePath(ev.path),
-                      ev.onMenuItem ? ContentOf(m, ev.item) : ContentOf(m, ev.box), m.svc.Dir);
+                      ev.onMenuItem ? ContentOf(win, ev.item) : ContentOf(m, win, ev.box),
+                      m.svc.Dir);
             break;
         default:
             break;

@@ -7,6 +7,7 @@
 
 #include "app/headless.h"
 #include "run/runcontrol.h"
+#include "window/window_state.h"
 
 namespace kravelo {
 
@@ -19,6 +20,6 @@ bool IsWindowEvent(std::string_view word);
 void ParseWindowEvent(const std::string& line, ScriptEvent& ev);
 
 // Applies such an event as the user's action in the window.
-void ApplyWindowEvent(Model& m, Frontend& f, const ScriptEvent& ev);
+void ApplyWindowEvent(Model& m, WindowState& win, Frontend& f, const ScriptEvent& ev);
 
 }  // namespace kravelo

@@ -20,9 +20,12 @@
 #include "app/args.h"
 #include "app/signals.h"
 #include "formats/cp1252.h"
+#include "formats/csv.h"
 #include "formats/cycle_file.h"
 #include "formats/errors.h"
 #include "formats/file_read.h"
+#include "formats/file_stamp.h"
+#include "formats/file_write.h"
 #include "formats/locale.h"
 #include "formats/table_lookup.h"
 #include "persist/constants.h"
@@ -38,89 +41,6 @@ namespace kravelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ----------------------------------------------------------- the output
-
-// The results file, written whole under a temporary name in its folder and
-// then renamed, so that a results file is always complete; the temporary
-// file goes away unless it was committed.
-class ResultsFile {
-  public:
-    ResultsFile() = default;
-    ResultsFile(const ResultsFile&) = delete;
-    ResultsFile& operator=(const ResultsFile&) = delete;
-    ~ResultsFile() { Discard(); }
-
-    // Creates the temporary file beside `path` (`shown`: as the user named it).
-    bool Create(const std::string& path, const std::string& shown, std::string& error) {
-        path_ = path;
-        shown_ = shown;
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) {
-            error = Problem("det är en mapp");
-            return false;
-        }
-        const fs::path p(path);
-        if (!p.has_filename()) {
-            error = Problem("filen kan inte skapas");
-            return false;
-        }
-        std::string name = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
-        std::vector<char> buf(name.begin(), name.end());
-        buf.push_back('\0');
-        fd_ = mkstemp(buf.data());
-        if (fd_ < 0) {
-            error = Problem("filen kan inte skapas");
-            return false;
-        }
-        temp_.assign(buf.data());
-        // As an ordinary file would be made: the user's umask decides.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd_, 0666 & ~mask);
-        return true;
-    }
-
-    // Writes the bytes and puts the file in its place.
-    bool Commit(const std::string& bytes, std::string& error) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = Problem("kan inte skriva till filen");
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0) {
-            error = Problem("kan inte skriva till filen");
-            return false;
-        }
-        if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            error = Problem("filen kan inte skapas");
-            return false;
-        }
-        temp_.clear();
-        return true;
-    }
-
-    void Discard() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-        if (!temp_.empty()) unlink(temp_.c_str());
-        temp_.clear();
-    }
-
-  private:
-    std::string Problem(const char* what) const {
-        return "Fel i filen \"" + DisplayBytes(shown_) + "\": " + what;
-    }
-    std::string path_, shown_, temp_;
-    int fd_ = -1;
-};
 
 // ------------------------------------------------------------------ a run
 
@@ -192,20 +112,20 @@ class CycleLibrary {
   public:
     std::shared_ptr<CycleFile> Open(const std::string& name, const Folder& folder) {
         std::shared_ptr<CycleFile> f = OpenCycleFile(name, folder);
-        struct stat now {};
-        if (fstat(fileno(f->file), &now) != 0) return f;
+        const std::optional<FileStamp> now = StampOfOpenFile(fileno(f->file));
+        if (!now) return f;
         for (Entry& e : entries_)
             if (e.name == name) {
-                if (!Same(e.identity, now)) {
+                if (e.identity != *now) {
                     e.calls = RecordCycleCalls(*f, kMaxBytes);
-                    e.identity = now;
+                    e.identity = *now;
                 }
                 if (e.calls) f->Replay(e.calls);
                 return f;
             }
         auto calls = RecordCycleCalls(*f, kMaxBytes);
         if (entries_.size() >= kMaxFiles) entries_.erase(entries_.begin());  // the oldest
-        entries_.push_back({name, now, calls});
+        entries_.push_back({name, *now, calls});
         if (calls) f->Replay(calls);
         return f;
     }
@@ -214,14 +134,9 @@ class CycleLibrary {
     // Larger files are read as ever; a plan of more files keeps the latest.
     static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
     static constexpr std::size_t kMaxFiles = 8;
-    static bool Same(const struct stat& a, const struct stat& b) {
-        return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-               a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino &&
-               a.st_dev == b.st_dev;
-    }
     struct Entry {
         std::string name;
-        struct stat identity;
+        FileStamp identity;
         std::shared_ptr<const CycleCalls> calls;  // null: read from the file
     };
     std::vector<Entry> entries_;
@@ -346,10 +261,12 @@ int RunSweep(const SweepOptions& o) {
         return 1;
     }
 
-    ResultsFile results;
-    std::string error;
-    if (!results.Create(outPath, o.out, error)) {
-        std::cerr << error << "\n";
+    // The results take the place of the file only once they are complete.
+    AtomicFile results;
+    try {
+        results.Create(outPath, o.out);
+    } catch (const IoError& e) {
+        std::cerr << e.what() << "\n";
         return 1;
     }
     const std::optional<Folder> folder = FindStartFolder(o.dir);
@@ -458,8 +375,10 @@ int RunSweep(const SweepOptions& o) {
             std::cerr << "Körning " << DisplayBytes(row.run) << " (rad " << row.fileLine
                       << " i planen) misslyckades: " << out.error << "\n";
     }
-    if (!results.Commit(text, error)) {
-        std::cerr << error << "\n";
+    try {
+        results.Commit(text);
+    } catch (const IoError& e) {
+        std::cerr << e.what() << "\n";
         return 1;
     }
     if (failed > 0) {

@@ -5,6 +5,7 @@
 
 #include "app/args.h"
 #include "formats/cp1252.h"
+#include "formats/csv.h"
 #include "formats/errors.h"
 #include "formats/numbers.h"
 #include "persist/constants.h"
@@ -25,84 +26,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
 std::string PlanError(const std::string& file, int64_t line, const std::string& problem) {
     return "Fel i filen \"" + DisplayBytes(file) + "\", rad " + std::to_string(line) + ": " +
            problem;
-}
-
-// One record of a CSV file: where it starts, its fields, and which of them
-// were quoted.
-struct CsvRecord {
-    int64_t line = 0;
-    std::vector<std::string> fields;
-};
-
-// Reads CSV text: fields separated by commas, records by CR LF or LF; a field
-// in double quotes may hold commas, line ends and doubled quotes. Blanks and
-// tabs around a field are dropped, except inside its quotes. A UTF-8 byte
-// order mark in front is passed over; blank lines are skipped. Throws
-// ParseError naming the file (`fileName`), the line and the problem.
-void ReadCsv(std::string_view text, const std::string& fileName, std::vector<CsvRecord>& records) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::size_t i = 0;
-    int64_t line = 1;
-    auto blank = [&](std::size_t k) {
-        return k < text.size() && (text[k] == ' ' || text[k] == '\t');
-    };
-    while (i < text.size()) {
-        CsvRecord rec;
-        rec.line = line;
-        bool quotedAny = false;
-        for (;;) {  // one field
-            while (blank(i)) ++i;
-            std::string field;
-            if (i < text.size() && text[i] == '"') {
-                const int64_t startLine = line;
-                quotedAny = true;
-                ++i;
-                for (;;) {
-                    if (i >= text.size()) {
-                        throw ParseError(
-                            PlanError(fileName, startLine, "citattecknet stängs aldrig"));
-                    }
-                    const char c = text[i++];
-                    if (c == '"') {
-                        if (i < text.size() && text[i] == '"') {
-                            field += '"';
-                            ++i;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n') ++line;
-                    field += c;
-                }
-                while (blank(i)) ++i;
-                if (i < text.size() && text[i] != ',' && text[i] != '\n' &&
-                    !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-                    throw ParseError(PlanError(fileName, line, "tecken efter ett citerat värde"));
-                }
-            } else {
-                const std::size_t start = i;
-                while (i < text.size() && text[i] != ',' && text[i] != '\n') ++i;
-                std::size_t end = i;
-                if (end > start && i < text.size() && text[i] == '\n' && text[end - 1] == '\r')
-                    --end;
-                while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-                field.assign(text.substr(start, end - start));
-            }
-            rec.fields.push_back(std::move(field));
-            if (i < text.size() && text[i] == ',') {
-                ++i;
-                continue;
-            }
-            if (i < text.size() && text[i] == '\r') ++i;  // the CR of CR LF after a quote
-            if (i < text.size() && text[i] == '\n') {
-                ++i;
-                ++line;
-            }
-            break;
-        }
-        const bool blankLine = rec.fields.size() == 1 && rec.fields[0].empty() && !quotedAny;
-        if (!blankLine) records.push_back(std::move(rec));
-    }
 }
 
 // A run's name is also the name of its folder of result files.
@@ -161,7 +84,9 @@ void ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan&
     plan = SweepPlan{};
     plan.fileName = fileName;
     std::vector<CsvRecord> records;
-    ReadCsv(bytes, fileName, records);
+    int64_t badLine = 0;
+    std::string why;
+    if (!ReadCsv(bytes, records, badLine, why)) throw ParseError(PlanError(fileName, badLine, why));
     if (records.empty()) {
         throw ParseError("Fel i filen \"" + DisplayBytes(fileName) +
                          "\": planen är tom, ingen rubrikrad");

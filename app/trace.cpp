@@ -1,8 +1,8 @@
 #include "app/trace.h"
 
-#include <charconv>
 #include <cstdint>
 
+#include "formats/csv.h"
 #include "formats/errors.h"
 
 namespace kravelo {
@@ -10,29 +10,15 @@ namespace kravelo {
 namespace {
 
 void Real(std::string& out, double v) {
-    char b[64];
-    auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::general, 17);
-    out.append(b, r.ptr);
+    AppendCsvReal17(out, v);
 }
 
 void Int(std::string& out, int64_t v) {
-    char b[32];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    out.append(b, r.ptr);
+    AppendCsvInteger(out, v);
 }
 
-// A CSV field, quoted when it holds a separator, a quote or a line end.
 void Text(std::string& out, const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) {
-        out += s;
-        return;
-    }
-    out += '"';
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
+    AppendCsvField(out, s);
 }
 
 void Char(std::string& out, char c) {
@@ -128,9 +114,7 @@ const Column kColumns[] = {
 
 }  // namespace
 
-TraceWriter::TraceWriter(const std::string& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) throw IoError(path, "filen kan inte skapas");
+TraceWriter::TraceWriter(const std::string& path) : file_(path) {
     for (std::size_t i = 0; i < std::size(kColumns); ++i) {
         if (i) buf_ += ',';
         buf_ += kColumns[i].name;
@@ -139,10 +123,8 @@ TraceWriter::TraceWriter(const std::string& path) : path_(path) {
 }
 
 TraceWriter::~TraceWriter() {
-    if (file_) {
-        std::fwrite(buf_.data(), 1, buf_.size(), file_);
-        std::fclose(file_);
-    }
+    // Nothing can be told here; a write error was told by Flush.
+    file_.TryWrite(buf_);
 }
 
 void TraceWriter::WriteRow(const Model& m) {
@@ -157,13 +139,15 @@ void TraceWriter::WriteRow(const Model& m) {
 
 void TraceWriter::Flush() {
     // A file that failed once is not written again: its error is told once.
-    if (!file_ || failed_) return;
-    const bool written =
-        buf_.empty() || std::fwrite(buf_.data(), 1, buf_.size(), file_) == buf_.size();
-    buf_.clear();
-    if (!written || std::fflush(file_) != 0) {
+    if (failed_) return;
+    try {
+        file_.Write(buf_);
+        buf_.clear();
+        file_.Flush();
+    } catch (const IoError&) {
+        buf_.clear();
         failed_ = true;
-        throw IoError(path_, "kan inte skriva till filen");
+        throw;
     }
 }
 

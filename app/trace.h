@@ -2,9 +2,9 @@
 // step, with the values as they stand at the end of that tick.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "formats/file_write.h"
 #include "sim/state.h"
 
 namespace kravelo {
@@ -23,8 +23,7 @@ class TraceWriter {
     void Flush();
 
   private:
-    std::string path_;
-    std::FILE* file_ = nullptr;
+    FileWriter file_;
     std::string buf_;
     bool failed_ = false;
 };

@@ -1,4 +1,4 @@
-// BMP decoding.
+// BMP decoding and encoding.
 //
 // A BMP file: the 14-byte file header ("BM", file size, two reserved words,
 // offset of the pixel data), the info header (its first four bytes give its
@@ -384,6 +384,119 @@ bool DecodeBmp(std::string_view bytes, BmpImage& out, std::string* why) {
     }
     out = std::move(img);
     return true;
+}
+
+// ------------------------------------------------------------ encoding
+
+namespace {
+
+void Put16(std::string& s, uint16_t v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>(v >> 8));
+}
+void Put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::string BmpHeader(int w, int h, int bits, uint32_t rowBytes, uint32_t paletteEntries) {
+    const uint32_t offset = 14 + 40 + 4 * paletteEntries;
+    const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(h);
+    std::string s;
+    s += "BM";
+    Put32(s, offset + imageBytes);
+    Put32(s, 0);
+    Put32(s, offset);
+    Put32(s, 40);
+    Put32(s, static_cast<uint32_t>(w));
+    Put32(s, static_cast<uint32_t>(h));  // bottom-up rows
+    Put16(s, 1);
+    Put16(s, static_cast<uint16_t>(bits));
+    Put32(s, 0);  // no compression
+    Put32(s, imageBytes);
+    Put32(s, 2835);  // 72 dpi
+    Put32(s, 2835);
+    Put32(s, paletteEntries);
+    Put32(s, 0);
+    return s;
+}
+
+// The pixels an encoder writes: none for a picture without any, black for
+// those missing from its buffer.
+struct EncodedPixels {
+    const Picture& p;
+    int Width() const { return p.Empty() ? 0 : p.Width; }
+    int Height() const { return p.Empty() ? 0 : p.Height; }
+    uint32_t At(int x, int y) const {
+        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(p.Width) +
+                              static_cast<std::size_t>(x);
+        return i < p.Pixels.size() ? p.Pixels[i] : kBlack;
+    }
+};
+
+uint32_t Red(uint32_t c) {
+    return (c >> 16) & 0xFFu;
+}
+uint32_t Green(uint32_t c) {
+    return (c >> 8) & 0xFFu;
+}
+uint32_t Blue(uint32_t c) {
+    return c & 0xFFu;
+}
+
+int NearestStandardColour(uint32_t c) {
+    int best = 0;
+    long bestD = -1;
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t k = kBmpStandardColours[static_cast<std::size_t>(i)];
+        const long dr = static_cast<long>(Red(c)) - static_cast<long>(Red(k)),
+                   dg = static_cast<long>(Green(c)) - static_cast<long>(Green(k)),
+                   db = static_cast<long>(Blue(c)) - static_cast<long>(Blue(k));
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestD < 0 || d < bestD) best = i, bestD = d;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::string EncodeBmp24(const Picture& p) {
+    const EncodedPixels px{p};
+    const int w = px.Width(), h = px.Height();
+    const uint32_t rowBytes = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+    std::string s = BmpHeader(w, h, 24, rowBytes, 0);
+    for (int y = h - 1; y >= 0; --y) {
+        std::string row(rowBytes, '\0');
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = px.At(x, y);
+            row[3 * x] = static_cast<char>(Blue(c));
+            row[3 * x + 1] = static_cast<char>(Green(c));
+            row[3 * x + 2] = static_cast<char>(Red(c));
+        }
+        s += row;
+    }
+    return s;
+}
+
+std::string EncodeBmp4(const Picture& p) {
+    const EncodedPixels px{p};
+    const int w = px.Width(), h = px.Height();
+    const uint32_t rowBytes = ((static_cast<uint32_t>(w) + 1) / 2 + 3) & ~3u;
+    std::string s = BmpHeader(w, h, 4, rowBytes, 16);
+    for (uint32_t c : kBmpStandardColours) {
+        s.push_back(static_cast<char>(Blue(c)));
+        s.push_back(static_cast<char>(Green(c)));
+        s.push_back(static_cast<char>(Red(c)));
+        s.push_back('\0');
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        std::string row(rowBytes, '\0');
+        for (int x = 0; x < w; ++x) {
+            const int idx = NearestStandardColour(px.At(x, y));
+            row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 == 0 ? idx << 4 : idx));
+        }
+        s += row;
+    }
+    return s;
 }
 
 }  // namespace kravelo

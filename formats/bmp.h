@@ -1,5 +1,5 @@
-// BMP pictures decoded from the bytes of a whole file, with the standard
-// library only.
+// BMP pictures decoded from the bytes of a whole file, and the program's own
+// pictures encoded as BMP files, with the standard library only.
 //
 // Read: the 12-byte core header and the 40, 52, 56, 64 (its first 40 bytes
 // as usual), 108 and 124-byte info headers; 1, 4, 8, 16, 24 and 32 bits a
@@ -9,13 +9,19 @@
 // gives for the same file, converted to RGB with the alpha channel left out
 // (its quirks included: see bmp.cpp). A file whose pixels are not all in it
 // is refused, where Qt would fill the gaps from uninitialised memory.
+//
+// Written: 24 bits a pixel, or 4 bits a pixel with the 16 standard colours;
+// the 40-byte info header, no compression, rows from the bottom up, 72 dpi.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formats/picture.h"
 
 namespace kravelo {
 
@@ -37,5 +43,20 @@ inline constexpr uint64_t kBmpMaxFileBytes = kBmpMaxImageBytes + (uint64_t{1} <<
 // dimensions, a picture over kBmpMaxImageBytes, a palette, bit-field masks or
 // pixel data cut short, or an RLE stream that leaves pixels unset.
 bool DecodeBmp(std::string_view bytes, BmpImage& out, std::string* why = nullptr);
+
+// The 16 standard colours of a 4-bit picture in palette order, 0xFFRRGGBB.
+inline constexpr std::array<uint32_t, 16> kBmpStandardColours = {
+    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
+    0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+
+// The whole BMP file of a picture, 24 bits a pixel: the pixels' red, green
+// and blue, the alpha left out. Pixels missing from a picture's buffer are
+// written black; a picture without pixels gives a 0 x 0 file.
+std::string EncodeBmp24(const Picture& p);
+
+// The same with 4 bits a pixel: every pixel is written as the nearest of
+// kBmpStandardColours (the smallest squared distance in red, green and blue;
+// the first of them on a tie).
+std::string EncodeBmp4(const Picture& p);
 
 }  // namespace kravelo

@@ -1,9 +1,11 @@
 #include "formats/result_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "formats/errors.h"
+#include "formats/file_write.h"
 #include "formats/fixed_text.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
@@ -11,9 +13,6 @@
 namespace kravelo {
 
 namespace {
-
-const char* const kCannotCreate = "filen kan inte skapas";
-const char* const kCannotWrite = "kan inte skriva till filen";
 
 // The longest field: a blank and the longest fixed-point text. A row holds
 // at most this many fields.
@@ -25,15 +24,10 @@ constexpr std::size_t kBufferSize = 1 << 16;
 }  // namespace
 
 ResultFile::ResultFile(const std::string& name, const Folder& folder)
-    : name_(name), buf_(new char[kBufferSize]) {
-    file_ = std::fopen(folder.Resolve(NativePath(name)).c_str(), "wb");
-    if (!file_) throw IoError(name, kCannotCreate);
-}
+    : file_(folder.Resolve(NativePath(name)), name), name_(name), buf_(new char[kBufferSize]) {}
 
 ResultFile::~ResultFile() {
-    if (!file_) return;
-    if (used_ > 0) std::fwrite(buf_.get(), 1, used_, file_);
-    std::fclose(file_);
+    if (file_.open() && used_ > 0) file_.TryWrite(std::string_view(buf_.get(), used_));
 }
 
 char* ResultFile::RowSpace() {
@@ -82,18 +76,18 @@ void ResultFile::EndRow() {
 void ResultFile::Flush() {
     const std::size_t n = used_;
     used_ = 0;  // after an error the buffered rows are lost, not written twice
-    if ((n > 0 && std::fwrite(buf_.get(), 1, n, file_) != n) || std::fflush(file_) != 0)
-        throw IoError(name_, kCannotWrite);
+    file_.Write(std::string_view(buf_.get(), n));
+    file_.Flush();
 }
 
 void ResultFile::Close() {
-    std::FILE* f = file_;
-    file_ = nullptr;
     const std::size_t n = used_;
     used_ = 0;
-    bool ok = n == 0 || std::fwrite(buf_.get(), 1, n, f) == n;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) throw IoError(name_, kCannotWrite);
+    // Closed whether or not the rows went: the error is told after.
+    const bool written = file_.TryWrite(std::string_view(buf_.get(), n));
+    const int err = errno;
+    file_.Close();
+    if (!written) throw WriteError(name_, WriteStep::Write, err);
 }
 
 }  // namespace kravelo

@@ -8,11 +8,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "formats/file_write.h"
 #include "formats/paths.h"
 
 namespace kravelo {
@@ -51,7 +51,7 @@ class ResultFile {
     char* RowSpace();
     static char* PutField(char* p, double value, int decimals);
 
-    std::FILE* file_ = nullptr;
+    FileWriter file_;
     std::string name_;
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;

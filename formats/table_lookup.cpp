@@ -21,8 +21,6 @@
 // question again.
 #include "formats/table_lookup.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -34,6 +32,7 @@
 #include <vector>
 
 #include "formats/errors.h"
+#include "formats/file_stamp.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 #include "formats/table_reader.h"
@@ -65,15 +64,6 @@ struct Owned : std::vector<std::unique_ptr<T>> {
     Owned(Owned&&) noexcept = default;
     Owned& operator=(const Owned&) = delete;
     Owned& operator=(Owned&&) noexcept = default;
-};
-
-struct FileIdentity {
-    long long size = -1;
-    long long mtimeSec = 0;
-    long long mtimeNsec = 0;
-    unsigned long long inode = 0;
-    unsigned long long device = 0;
-    bool operator==(const FileIdentity&) const = default;
 };
 
 // The rows that the one-dimensional row search reads from the header for one
@@ -153,7 +143,7 @@ struct RowTokens {
 struct CachedFile {
     std::string name;
     std::string text;
-    FileIdentity identity;
+    FileStamp identity;
     Clock::time_point nextCheck;
     Owned<OneDimTable> oneDim;
     Owned<TwoDimTable> twoDim;
@@ -181,17 +171,6 @@ constexpr std::size_t kMaxFiles = 32;
 constexpr std::size_t kMaxTables = 64;
 constexpr std::size_t kMaxColumns = 64;
 constexpr std::size_t kMaxRowTokens = 4096;
-
-bool StatFile(const Folder& folder, const std::string& name, FileIdentity& out) {
-    struct stat st;
-    if (::stat(folder.Resolve(NativePath(name)).c_str(), &st) != 0) return false;
-    out.size = static_cast<long long>(st.st_size);
-    out.mtimeSec = static_cast<long long>(st.st_mtim.tv_sec);
-    out.mtimeNsec = static_cast<long long>(st.st_mtim.tv_nsec);
-    out.inode = static_cast<unsigned long long>(st.st_ino);
-    out.device = static_cast<unsigned long long>(st.st_dev);
-    return true;
-}
 
 // Running maximum of keys[1..]: reach[j] = max(keys[1], ..., keys[j + 1]).
 // The row search stops at the first key greater than the argument, which is
@@ -516,8 +495,8 @@ class Store {
 void Store::Load(CachedFile& f) {
     // The identity is taken before the bytes: a file changed in between is
     // read again at the next check.
-    FileIdentity identity;
-    if (!StatFile(folder_, f.name, identity)) identity = FileIdentity{};
+    const FileStamp identity =
+        StampOfFile(folder_.Resolve(NativePath(f.name))).value_or(FileStamp{});
     ++epoch_;
     f.oneDim.clear();
     f.twoDim.clear();
@@ -537,9 +516,10 @@ CachedFile& Store::File(std::string_view name) {
         CachedFile& f = *files_[i];
         if (f.name != name) continue;
         if (now < f.nextCheck) return f;
-        FileIdentity identity;
         try {
-            if (!StatFile(folder_, f.name, identity) || !(identity == f.identity)) Load(f);
+            const std::optional<FileStamp> identity =
+                StampOfFile(folder_.Resolve(NativePath(f.name)));
+            if (!identity || *identity != f.identity) Load(f);
         } catch (...) {
             ++epoch_;
             files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));

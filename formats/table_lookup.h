@@ -7,8 +7,10 @@
 // panels that apply settings call InvalidateTables so that an edited file
 // takes effect at once.
 //
-// A lookup that cannot be completed writes "ERROR.TAB" in the start folder
-// and throws TableLookupFailed. A file that cannot be opened throws IoError.
+// A lookup that cannot be completed throws TableLookupFailed, which carries the
+// two lines of "ERROR.TAB"; the front end that ends the run writes that file
+// in its start folder (WriteErrorTab). A file that cannot be opened throws
+// IoError.
 #pragma once
 
 #include <cstddef>

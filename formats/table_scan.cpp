@@ -7,6 +7,7 @@
 
 #include "formats/errors.h"
 #include "formats/file_read.h"
+#include "formats/file_write.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 #include "formats/table_lookup.h"
@@ -100,11 +101,7 @@ void FailTwoDim(std::string_view file, std::string_view id, double columnArg, do
 
 void WriteErrorTab(const TableLookupFailed& e, const Folder& folder) {
     const std::string bytes = e.line1 + "\r\n" + e.line2 + "\r\n";
-    std::FILE* f = std::fopen(folder.Resolve("ERROR.TAB").c_str(), "wb");
-    if (!f) throw IoError("ERROR.TAB", "filen kan inte skapas");
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) throw IoError("ERROR.TAB", "filen kan inte skrivas");
+    WriteWholeFile(folder.Resolve("ERROR.TAB"), bytes, "ERROR.TAB");
 }
 
 using lookup::TableReader;

@@ -3,10 +3,10 @@
 // names and takes the "Const" sections of the vehicle and engine tables.
 #include "persist/constants.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "formats/errors.h"
+#include "formats/file_write.h"
 #include "formats/line_file.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
@@ -167,13 +167,10 @@ void ReadEngineConst(Model& m) {
 
 class ConstantsWriter {
   public:
-    ConstantsWriter(const std::string& name, const Folder& folder) : name_(NativePath(name)) {
-        file_ = std::fopen(folder.Resolve(name_).c_str(), "wb");
-        if (!file_) throw IoError(name_, "filen kan inte skapas");
-    }
-    ~ConstantsWriter() {
-        if (file_) std::fclose(file_);
-    }
+    // The file is created at once, before any line is made; a relative name
+    // in the start folder.
+    ConstantsWriter(const std::string& name, const Folder& folder)
+        : file_(folder.Resolve(NativePath(name)), NativePath(name)) {}
     ConstantsWriter(const ConstantsWriter&) = delete;
     ConstantsWriter& operator=(const ConstantsWriter&) = delete;
 
@@ -185,15 +182,12 @@ class ConstantsWriter {
     void Number(double v) { Line(FormatConstNumber(v)); }
 
     void Close() {
-        bool ok = std::fwrite(text_.data(), 1, text_.size(), file_) == text_.size();
-        ok = std::fclose(file_) == 0 && ok;
-        file_ = nullptr;
-        if (!ok) throw IoError(name_, "filen kan inte skrivas");
+        file_.Write(text_);
+        file_.Close();
     }
 
   private:
-    std::string name_;
-    std::FILE* file_ = nullptr;
+    FileWriter file_;
     std::string text_;
 };
 

@@ -15,7 +15,7 @@ namespace {
 // efficiency, 3 to 5 CO, NOx and HC) and the vehicle table Tford (1 driving
 // resistance), looked up with interpolation in both directions; the gear
 // table Tvx. The names are taken from the settings at every question, so a
-// panel that changes them takes effect at once. Each question is resolved in
+// changed setting takes effect at once. Each question is resolved in
 // the cache once and then asked straight of its table, starting at the row of
 // the question before: the results of TABR1 and TABR2, bit for bit.
 class TableCar final : public Car {

@@ -11,6 +11,7 @@
 
 #include "formats/bmp.h"
 #include "formats/errors.h"
+#include "formats/file_stamp.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 
@@ -89,23 +90,17 @@ Picture LoadPictureFor(const Model& m, const std::string& path, bool transparent
 }
 
 Picture PictureStore::Load(const std::string& path, bool transparent) {
-    struct stat now {};
-    if (::stat(folder_.Resolve(NativePath(path)).c_str(), &now) != 0 || !S_ISREG(now.st_mode))
-        return LoadPicture(path, transparent, folder_);  // tells what is wrong
-    auto same = [&now](const struct stat& was) {
-        return was.st_size == now.st_size && was.st_mtim.tv_sec == now.st_mtim.tv_sec &&
-               was.st_mtim.tv_nsec == now.st_mtim.tv_nsec && was.st_ino == now.st_ino &&
-               was.st_dev == now.st_dev;
-    };
+    const std::optional<FileStamp> now = StampOfRegularFile(folder_.Resolve(NativePath(path)));
+    if (!now) return LoadPicture(path, transparent, folder_);  // tells what is wrong
     for (Entry& e : entries_)
         if (e.path == path && e.transparent == transparent) {
-            if (!same(e.identity)) {
+            if (e.identity != *now) {
                 e.picture = LoadPicture(path, transparent, folder_);
-                e.identity = now;
+                e.identity = *now;
             }
             return e.picture;
         }
-    Entry e{path, transparent, now, LoadPicture(path, transparent, folder_)};
+    Entry e{path, transparent, *now, LoadPicture(path, transparent, folder_)};
     entries_.push_back(std::move(e));
     return entries_.back().picture;
 }

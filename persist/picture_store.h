@@ -1,11 +1,10 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "formats/file_stamp.h"
 #include "sim/state.h"
 
 namespace kravelo {
@@ -33,7 +32,7 @@ class PictureStore {
     struct Entry {
         std::string path;
         bool transparent = false;
-        struct stat identity;
+        FileStamp identity;
         Picture picture;
     };
     Folder folder_;

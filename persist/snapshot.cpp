@@ -7,6 +7,7 @@
 #include <string>
 
 #include "formats/errors.h"
+#include "formats/file_write.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 #include "persist/snapshot_lines.h"
@@ -186,11 +187,7 @@ void WriteSnapshot(Model& m) {
     });
 
     const std::string name = NativePath(m.cfg.SaveFileName);
-    FilePtr file(std::fopen(m.svc.Dir.Resolve(name).c_str(), "wb"));
-    if (!file) throw IoError(name, "filen kan inte skapas");
-    bool ok = std::fwrite(out.data(), 1, out.size(), file.get()) == out.size();
-    ok = std::fclose(file.release()) == 0 && ok;
-    if (!ok) throw IoError(name, "filen kan inte skrivas");
+    WriteWholeFile(m.svc.Dir.Resolve(name), out, name);
 }
 
 void ReadSnapshot(Model& m) {

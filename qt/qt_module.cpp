@@ -1,5 +1,5 @@
-// The entry of the Qt module: the window, the drawing area on a QImage, the
-// report's plots and the picture tools, for the program that loads it.
+// The entry of the Qt module: the window, the drawing area on a QImage and the
+// report's plots, for the program that loads it.
 #include "app/qt_module.h"
 
 #include <QApplication>
@@ -11,9 +11,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "formats/errors.h"
+#include "formats/file_write.h"
 #include "qt/qt_canvas.h"
 #include "qt/report_plots.h"
-#include "qt/sample_pictures.h"
 #include "qt/window.h"
 
 namespace kravelo {
@@ -47,12 +48,13 @@ class Session final : public QtSession {
         QBuffer buffer(&png);
         if (!buffer.open(QIODevice::WriteOnly) || !canvas_->image().save(&buffer, "PNG"))
             return false;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return false;
-        bool ok = std::fwrite(png.constData(), 1, static_cast<std::size_t>(png.size()), f) ==
-                  static_cast<std::size_t>(png.size());
-        ok = std::fclose(f) == 0 && ok;
-        return ok;
+        try {
+            WriteWholeFile(path,
+                           std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+            return true;
+        } catch (const IoError&) {
+            return false;  // the caller names the file
+        }
     }
 
   private:
@@ -76,8 +78,7 @@ PlotStatus HeadlessReportPlots(const RunHistory& h, const ReportContext& ctx,
     return WriteReportPlots(h, ctx, folder);
 }
 
-const QtModule kModule = {&RunWindow, &StartSession, &HeadlessReportPlots, &DrawMapTool,
-                          &WriteSamplePictures};
+const QtModule kModule = {&RunWindow, &StartSession, &HeadlessReportPlots};
 
 }  // namespace
 }  // namespace kravelo

@@ -1,8 +1,7 @@
-// The main window: shows the drawing area and the boxes of Model::win, binds
+// The main window: shows the drawing area and the boxes of its WindowState, binds
 // the run control to a 40 ms timer, the START button, the keyboard, the mouse
 // and the menus.
 #include "qt/window.h"
-
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -32,6 +31,7 @@
 #include "sim/step.h"
 #include "window/panels.h"
 #include "window/textboxes.h"
+#include "window/window_run.h"
 
 namespace kravelo {
 
@@ -145,7 +145,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::BuildBoxes() {
-    const WindowState& win = model().win;
+    const WindowState& win = win_;
     image_ = new QLabel(view_);
     image_->setObjectName("Image1");
     image_->setScaledContents(true);
@@ -168,7 +168,7 @@ void MainWindow::BuildBoxes() {
     start_->setStyleSheet("color: blue;");
     start_->setFocusPolicy(Qt::NoFocus);
     connect(start_, &QPushButton::clicked, this, [this] {
-        Guard([this] { Start(model(), front_); });
+        Guard([this] { Start(model(), win_, front_); });
         FocusKeyField();
     });
 
@@ -196,14 +196,14 @@ void MainWindow::BuildBoxes() {
             carFolderField_->setReadOnly(false);
             carFolderField_->setFocusPolicy(Qt::ClickFocus);
             connect(carFolderField_, &QLineEdit::textEdited, this, [this](const QString& t) {
-                if (!syncing_) BoxesOf(model(), Panel::CarFolder).Values = {ToBytes(t)};
+                if (!syncing_) BoxesOf(win_, Panel::CarFolder).Values = {ToBytes(t)};
             });
             boxes_[values] = carFolderField_;
             clickTargets_[carFolderField_] = values;
         } else {
             QPlainTextEdit* valueBox = TextBox(values, layout.values, true);
             connect(valueBox, &QPlainTextEdit::textChanged, this, [this, p, valueBox] {
-                if (!syncing_) BoxesOf(model(), p).Values = LinesOf(valueBox);
+                if (!syncing_) BoxesOf(win_, p).Values = LinesOf(valueBox);
             });
         }
     }
@@ -268,7 +268,7 @@ void MainWindow::BuildMenus() {
             if (e.separator)
                 menu->addSeparator();
             else
-                add(menu->addAction(FromBytes(MenuCaption(model(), e.command))), e.command);
+                add(menu->addAction(FromBytes(MenuCaption(win_, e.command))), e.command);
         }
     }
     // After the program's own menus: the run report.
@@ -321,21 +321,21 @@ void MainWindow::RunMenu(MenuCommand c) {
         if (AsksForFile(c)) {
             BeforeFileDialog(model(), c);
             Sync();
-            chosen = dialogs_.AskFile(FileDialogOf(model(), c));
+            chosen = dialogs_.AskFile(FileDialogOf(model(), win_, c));
         }
-        RunMenuCommand(model(), front_, c, chosen);
+        RunMenuCommand(model(), win_, front_, c, chosen);
     });
 }
 
 void MainWindow::StartUp() {
     if (started_) return;
     started_ = true;
-    Guard([this] { StartupSequence(model(), front_); });
+    Guard([this] { StartupSequence(model(), win_, front_); });
 }
 
 void MainWindow::Frame() {
     if (messageOpen_ || ending_) return;  // no frame while a message is open
-    Guard([this] { RunFrame(model(), front_); });
+    Guard([this] { RunFrame(model(), win_, front_); });
     FocusKeyField();
 }
 
@@ -393,10 +393,10 @@ void MainWindow::FlushAndClose() {
 
 void MainWindow::Sync() {
     const DisplayState& d = model().disp;
-    const WindowState& win = model().win;
+    const WindowState& win = win_;
     syncing_ = true;
     setWindowTitle(QString::fromStdString(d.Title));
-    start_->setVisible(d.StartButtonVisible);
+    start_->setVisible(win.StartButtonVisible);
     Place(title_, win.TitleLabel);
     Show(title_, win.TitleLabelVisible);
     Place(image_, win.StartPicture);
@@ -418,15 +418,15 @@ void MainWindow::Sync() {
     for (const auto& [box, widget] : boxes_) {
         if (auto* text = qobject_cast<QPlainTextEdit*>(widget);
             text && (PanelOfValues(box) || box == Box::Preword))
-            ShowLines(text, ContentOf(model(), box).lines);
+            ShowLines(text, ContentOf(model(), win, box).lines);
         else if (widget == carFolderField_ &&
-                 ToBytes(carFolderField_->text()) != ContentOf(model(), box).lines.at(0))
-            carFolderField_->setText(FromBytes(ContentOf(model(), box).lines.at(0)));
+                 ToBytes(carFolderField_->text()) != ContentOf(model(), win, box).lines.at(0))
+            carFolderField_->setText(FromBytes(ContentOf(model(), win, box).lines.at(0)));
         if (box == Box::Preword) Place(widget, win.PrewordBox);
-        Show(widget, IsVisible(model(), box));
+        Show(widget, IsVisible(model(), win, box));
     }
     actions_.at(MenuCommand::SwitchSound)
-        ->setText(FromBytes(MenuCaption(model(), MenuCommand::SwitchSound)));
+        ->setText(FromBytes(MenuCaption(win, MenuCommand::SwitchSound)));
     syncing_ = false;
 
     if (d.TimerEnabled && !timer_->isActive()) timer_->start();
@@ -460,12 +460,12 @@ bool MainWindow::EditingInBox(QObject* o) const {
 }
 
 void MainWindow::OnKey(const QString& text) {
-    KeyPress(model(), ToBytes(text.left(1)).front());
+    KeyPress(model(), win_, ToBytes(text.left(1)).front());
     Sync();
 }
 
 void MainWindow::OnClick(Box b) {
-    Guard([this, b] { ClickBox(model(), front_, b); });
+    Guard([this, b] { ClickBox(model(), win_, front_, b); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {

@@ -1,7 +1,7 @@
 // The main window: the drawing area with the boxes laid over it, the menu
 // bar, the START button, the frame timer, the keyboard and the mouse. It
-// keeps no state of its own beyond its widgets: it shows Model::disp and
-// Model::win and hands every action to the functions that the headless mode
+// keeps no state of its own beyond its widgets: it shows Model::disp and its
+// WindowState and hands every action to the functions that the headless mode
 // calls too (run control, panels, menus, text boxes).
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "sim/state.h"
 #include "window/components.h"
 #include "window/dialogs.h"
+#include "window/window_state.h"
 
 class QAction;
 class QLabel;
@@ -42,6 +43,7 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     Model& model() { return *model_; }
+    WindowState& win() { return win_; }
     QTimer* timer() const { return timer_; }
 
     // The start-up sequence, run once, when the window first becomes active.
@@ -79,6 +81,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs& dialogs_;
     std::unique_ptr<Model> model_;
+    WindowState win_;
     std::unique_ptr<QtCanvas> canvas_;
     Frontend front_;
     RunHistory history_;  // the drive since START, for "Diagram"

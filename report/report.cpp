@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "formats/cp1252.h"
+#include "formats/csv.h"
 #include "formats/errors.h"
+#include "formats/file_write.h"
 #include "formats/numbers.h"
 #include "sim/step.h"
 
@@ -286,13 +288,6 @@ RunSummary Summarize(const RunHistory& h, const std::string& endReason) {
 namespace {
 
 // The shortest text that reads back as the same double; -0 is written as 0.
-std::string ExactText(double v) {
-    if (!std::isfinite(v) || v == 0) return "0";
-    char b[64];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, r.ptr);
-}
-
 // Fixed-point with the given decimals and decimal separator.
 std::string FixedText(double v, int decimals, char separator) {
     if (!std::isfinite(v)) v = 0;
@@ -326,14 +321,6 @@ std::string Html(std::string_view s) {
         }
     }
     return out;
-}
-
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw IoError(path, "filen kan inte skapas");
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) throw IoError(path, "kan inte skriva till filen");
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -397,16 +384,6 @@ std::string SummaryTableHtml(const RunSummary& s, char decimalSeparator) {
     return t;
 }
 
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string SummaryCsvHeader(const RunSummary& s) {
     std::string header;
     for (const SummaryFigure& f : s.figures) header += f.column + ",";
@@ -416,7 +393,7 @@ std::string SummaryCsvHeader(const RunSummary& s) {
 std::string SummaryCsvFigures(const RunSummary& s) {
     // Summarize never gives a figure that is no finite number.
     std::string row;
-    for (const SummaryFigure& f : s.figures) row += ExactText(f.value) + ",";
+    for (const SummaryFigure& f : s.figures) row += CsvExactNumber(f.value) + ",";
     return row;
 }
 

@@ -193,13 +193,12 @@ void WriteSummaryCsv(const RunSummary& s, const std::string& path);
 
 // The fields of that header and that row, each followed by a comma, up to
 // and without "end_reason" and its value. A sweep's result rows are made of
-// these and EndReasonCsv, so that a run of a sweep reads as its summary.csv.
+// these and EndReasonCsv (fields as formats/csv.h writes them), so that a run of a sweep reads as
+// its summary.csv.
 std::string SummaryCsvHeader(const RunSummary& s);
 std::string SummaryCsvFigures(const RunSummary& s);
 // The end reason as a CSV field.
 std::string EndReasonCsv(const RunSummary& s);
-// A field of a CSV row, quoted when it holds a comma, a quote or a line end.
-std::string CsvField(const std::string& text);
 
 // "report.html" in the folder: one page, UTF-8, no scripts, readable offline:
 // the summary table and each plot of `plots`, read from its PNG file in the

@@ -80,13 +80,21 @@ std::optional<Folder> FindStartFolder(const std::string& dir) {
 }
 
 void StartupSequence(Model& m, Frontend& f, const std::string* constants) {
-    (void)f;
+    StartupUntilPreword(m);
+    StartupAfterPreword(m, f, constants);
+}
+
+void StartupUntilPreword(Model& m) {
     // The car's tables and the cycle from their files, unless a test gave others.
     if (!m.svc.Tables) AttachFiles(m);
-    // Preface text and sound table, both optional.
+    // The preface text, optional.
     m.disp.PrewordVisible =
         ReadOptionalLines(m.svc.Dir, "preword.txt", m.disp.PrewordLines, SIZE_MAX);
-    if (m.disp.PrewordVisible) m.win.PrewordBox = {1, 1, 780, 580};
+}
+
+void StartupAfterPreword(Model& m, Frontend& f, const std::string* constants) {
+    (void)f;
+    // The sound table, optional.
     m.disp.SoundNames.fill("Blaha");
     std::vector<std::string> sounds;
     if (ReadOptionalLines(m.svc.Dir, "ljud.tab", sounds, m.disp.SoundNames.size()))
@@ -113,12 +121,6 @@ void StartupSequence(Model& m, Frontend& f, const std::string* constants) {
 }
 
 void Start(Model& m, Frontend& f) {
-    m.disp.StartButtonVisible = false;
-    // The start-up title and picture move below the visible area and hide.
-    m.win.TitleLabel.Top = 590;
-    m.win.TitleLabelVisible = false;
-    m.win.StartPicture.Top = 590;
-    m.win.StartPictureVisible = false;
     // An edited table takes effect at once, and a new run may tell the user
     // about a zero divisor again.
     InvalidateTables(m);
@@ -188,7 +190,6 @@ bool RunFrame(Model& m, Frontend& f) {
     }
 
     // The key has been consumed (the declutch command stays until another key).
-    m.win.KeyFieldText.clear();
     if (UpCase(m.sim.KeyCommand) != 'C') m.sim.KeyCommand = '.';
     if (UpCase(m.cfg.StopOnEmptyTank) == 'J' && m.sim.FuelLeft < 0) {
         ShowMessage(m, "Bensinstopp");
@@ -269,8 +270,6 @@ void LoadMapCommand(Model& m, Frontend& f, const std::optional<std::string>& pat
 
 void KeyPress(Model& m, char c) {
     m.sim.KeyCommand = c;
-    // The character also lands in the key-capture field until the frame empties it.
-    if (m.win.KeyFieldText.size() < kMaxText) m.win.KeyFieldText += c;
 }
 
 void MouseMove(Model& m, int x, int y) {

@@ -38,8 +38,12 @@ struct Frontend {
 // StartFolder, defaults, "CONS.VAL", pictures, title). With `constants`,
 // those are the bytes of "CONS.VAL", read by the same rules.
 void StartupSequence(Model& m, Frontend& f, const std::string* constants = nullptr);
+// The same in two parts, for a front end that shows the preword before the
+// rest runs: the car's files attached and "preword.txt" read; then the rest.
+void StartupUntilPreword(Model& m);
+void StartupAfterPreword(Model& m, Frontend& f, const std::string* constants = nullptr);
 
-// The START button.
+// The START button (what it does to the window is the window's own part).
 void Start(Model& m, Frontend& f);
 
 // "Stopp/Start": pause a running run, or redraw and resume a paused one.
@@ -63,7 +67,8 @@ void LoadConstantsCommand(Model& m, Frontend& f, const std::optional<std::string
 // "Hämta" -> "Musseldiagram": another efficiency-map picture.
 void LoadMapCommand(Model& m, Frontend& f, const std::optional<std::string>& path);
 
-// Keyboard and mouse: the last character typed, the pointer position.
+// Keyboard and mouse: the last character typed (the key command), the
+// pointer position.
 void KeyPress(Model& m, char c);
 void MouseMove(Model& m, int x, int y);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/paths.h"
+#include "formats/picture.h"
 #include "sim/car.h"
 #include "sim/codes.h"
 
@@ -74,9 +75,9 @@ struct Settings {
     std::string StartFolder;          // current folder at start-up ('\' form)
     uint8_t ConstantsChanged = 0;     // 1 while changed settings are applied
     std::string ConstantsLoadedMark;  // "K" after the first ReadConstants
-    std::string SaveFileName;         // chosen by the save/load dialogs
+    std::string SaveFileName;         // the file of WriteSnapshot, ReadSnapshot, WriteConstants
     std::string SnapshotLoaded;       // the snapshot loaded last (for messages)
-    std::string PanelText;            // work buffer of the panels
+    std::string PanelText;            // the setting text read back as a number last
 
     std::string SaveFlagsText() const { return std::string(SaveFlags.data(), SaveFlagsLen); }
 };
@@ -212,51 +213,6 @@ struct RecordingState {
 };
 
 // ---------------------------------------------------------------- display
-// A picture as loaded from a BMP: 32-bit 0xAARRGGBB pixels, row by row. A
-// transparent picture has the alpha of its transparent colour (the bottom-left
-// pixel's) set to 0, prepared once at load.
-//
-// The pixels are shared between copies of a picture until one of them is
-// changed, so that a picture handed out again (persist/picture_store.h) costs no copy.
-class PixelBuffer {
-  public:
-    using Pixels = std::vector<uint32_t>;
-    PixelBuffer() = default;
-    PixelBuffer(Pixels pixels) : p_(std::make_shared<Pixels>(std::move(pixels))) {}
-
-    std::size_t size() const { return p_ ? p_->size() : 0; }
-    bool empty() const { return size() == 0; }
-    const uint32_t* data() const { return p_ ? p_->data() : nullptr; }
-    const uint32_t& operator[](std::size_t i) const { return (*p_)[i]; }
-    Pixels::const_iterator begin() const { return p_ ? p_->cbegin() : Pixels::const_iterator(); }
-    Pixels::const_iterator end() const { return p_ ? p_->cend() : Pixels::const_iterator(); }
-
-    // Changing a pixel first makes the buffer this picture's own.
-    uint32_t& operator[](std::size_t i) { return Own()[i]; }
-    Pixels::iterator begin() { return Own().begin(); }
-    Pixels::iterator end() { return Own().end(); }
-    void assign(std::size_t n, uint32_t value) { p_ = std::make_shared<Pixels>(n, value); }
-    void resize(std::size_t n) { Own().resize(n); }
-
-  private:
-    Pixels& Own() {
-        if (!p_)
-            p_ = std::make_shared<Pixels>();
-        else if (p_.use_count() > 1)
-            p_ = std::make_shared<Pixels>(*p_);
-        return *p_;
-    }
-    std::shared_ptr<Pixels> p_;
-};
-
-struct Picture {
-    int Width = 0, Height = 0;
-    bool Transparent = false;
-    uint32_t TransparentColor = 0;
-    PixelBuffer Pixels;
-    bool Empty() const { return Width <= 0 || Height <= 0; }
-};
-
 struct DisplayState {
     double AverageConsumption = 0;  // cl/mil
     // Road view.
@@ -265,18 +221,18 @@ struct DisplayState {
     int32_t RoadsideTenths = 0;
     std::string RoadsidePictureName;
     std::array<uint8_t, 129> SpareBytes{};  // elements 1 to 128
-    // Window.
+    // The texts the run shows, and whether each is shown.
     std::string CarModelName;
     std::string SnapshotHeading;
-    // MemoPreword: "preword.txt" when there is one (else hidden), until clicked away.
+    // The preword: "preword.txt" when there is one (else not shown), until
+    // the user puts it away.
     std::vector<std::string> PrewordLines{"MemoPreword"};
     bool PrewordVisible = true;
-    std::array<std::string, 10> SoundNames;
+    std::array<std::string, 10> SoundNames;  // from "ljud.tab"
     bool SoundOn = false;
     std::string Title;
-    bool TimerEnabled = false;
-    bool StartButtonVisible = true;
-    std::string Edit2Text;  // end messages; shown once set
+    bool TimerEnabled = false;  // the frames run
+    std::string Edit2Text;      // end messages; shown once set
     bool Edit2Visible = false;
     std::string Edit5Text;
     bool Edit5Visible = false;
@@ -288,44 +244,6 @@ struct DisplayState {
     // Pictures, loaded at start-up and by every static dashboard.
     Picture MapPicture;
     std::array<Picture, 4> OncomingPicture;
-};
-
-// ------------------------------------------------------------ the window
-// A box's place in the window's client area, in pixels.
-struct BoxGeometry {
-    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
-    bool operator==(const BoxGeometry&) const = default;
-};
-
-// One editing panel: whether its label box and value box are shown, and the
-// lines of the value box as the user left them (the car folder panel: the one
-// line of its edit field). Texts are Windows-1252 bytes.
-struct PanelBoxes {
-    bool Visible = false;
-    std::vector<std::string> Values;
-};
-
-// The window's boxes, menus and start-up parts as data; the window only shows
-// them, the headless mode reads them. Fixed texts (the label boxes, the notice,
-// the instructions, the menu captions) are not kept here: they never change.
-struct WindowState {
-    PanelBoxes FilesPanel, CarPanel, ProgramPanel, ModesPanel, CarFolderPanel;
-    bool NoticeVisible = false;        // "Funktionen ännu ej inlagd."
-    bool InstructionsVisible = false;  // "BRUKSANVISNING"
-    // The start-up title and picture until START moves them away.
-    bool TitleLabelVisible = true;
-    BoxGeometry TitleLabel{56, 124, 685, 33};
-    bool StartPictureVisible = true;
-    BoxGeometry StartPicture{248, 176, 369, 281};
-    BoxGeometry PrewordBox{16, 456, 185, 89};
-    // The sound item's caption names what its next click does.
-    std::string SoundItemCaption = "Ljud p\xe5";
-    // The key-capture field: what was typed since the last frame emptied it.
-    std::string KeyFieldText = "Edit1";
-    // The name each file dialog offers when it opens: the one chosen last.
-    std::string LoadConstantsName = "CONS.VAL";
-    std::string LoadMapName = "Vgrad.BMP";
-    std::string SaveConstantsName, SaveSnapshotName, LoadSnapshotName;
 };
 
 // ------------------------------------------------------------ held values
@@ -348,7 +266,7 @@ struct Services {
     Folder Dir;
     // Local time of day in seconds since midnight, millisecond resolution.
     std::function<double()> ClockNow;
-    // A notice for the user (zero divisors and the like): GUI box or stderr.
+    // A notice for the user (zero divisors and the like): shown or on stderr.
     std::function<void(const std::string&)> Notice;
     // The car's tables and the drive cycle (persist/files.h in the program).
     std::shared_ptr<Car> Tables;
@@ -366,7 +284,6 @@ struct Model {
     CycleReaderState cyc;
     RecordingState rec;
     DisplayState disp;
-    WindowState win;
     HeldValues held;
     Services svc;
 };

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/state.h"
+#include "formats/picture.h"
 
 namespace kravelo::raster {
 

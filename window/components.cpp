@@ -1,9 +1,8 @@
 #include "window/components.h"
 
-#include <cstdio>
-
 #include "formats/cp1252.h"
 #include "formats/errors.h"
+#include "formats/file_write.h"
 #include "window/textboxes.h"
 
 namespace kravelo {
@@ -115,33 +114,33 @@ bool Clickable(Box b) {
            b == Box::Preword || b == Box::StartPicture;
 }
 
-void ClickBox(Model& m, Frontend& f, Box b) {
-    if (!IsVisible(m, b)) return;
+void ClickBox(Model& m, WindowState& win, Frontend& f, Box b) {
+    if (!IsVisible(m, win, b)) return;
     if (auto p = PanelOfLabels(b)) {
-        ApplyPanel(m, f, *p);
+        ApplyPanel(m, win, f, *p);
     } else if (auto p = PanelOfValues(b)) {
-        PauseForEditing(m, *p);
+        PauseForEditing(m, win, *p);
     } else if (b == Box::Notice) {
-        CloseNotice(m, f);
+        CloseNotice(m, win, f);
     } else if (b == Box::Instructions) {
-        CloseInstructions(m, f);
+        CloseInstructions(m, win, f);
     } else if (b == Box::Preword) {
         HidePreword(m);
     } else if (b == Box::StartPicture) {
-        ToggleStartPicture(m);
+        ToggleStartPicture(win);
     }
 }
 
-BoxContent ContentOf(const Model& m, Box b) {
-    BoxContent c{IsVisible(m, b), {}};
+BoxContent ContentOf(const Model& m, const WindowState& win, Box b) {
+    BoxContent c{IsVisible(m, win, b), {}};
     const DisplayState& d = m.disp;
     if (auto p = PanelOfLabels(b)) {
         c.lines = PanelLabelLines(*p);
     } else if (b == Box::CarFolderField) {
-        const auto& values = BoxesOf(m, Panel::CarFolder).Values;
+        const auto& values = BoxesOf(win, Panel::CarFolder).Values;
         c.lines = OneLine(values.empty() ? std::string() : values[0]);
     } else if (auto p = PanelOfValues(b)) {
-        c.lines = BoxesOf(m, *p).Values;
+        c.lines = BoxesOf(win, *p).Values;
     } else if (b == Box::Notice) {
         c.lines = NoticeLines();
     } else if (b == Box::Instructions) {
@@ -162,21 +161,21 @@ BoxContent ContentOf(const Model& m, Box b) {
     return c;  // the start-up picture has no lines
 }
 
-bool IsVisible(const Model& m, Box b) {
-    if (auto p = PanelOfLabels(b)) return BoxesOf(m, *p).Visible;
-    if (auto p = PanelOfValues(b)) return BoxesOf(m, *p).Visible;
+bool IsVisible(const Model& m, const WindowState& win, Box b) {
+    if (auto p = PanelOfLabels(b)) return BoxesOf(win, *p).Visible;
+    if (auto p = PanelOfValues(b)) return BoxesOf(win, *p).Visible;
     const DisplayState& d = m.disp;
     switch (b) {
         case Box::Notice:
-            return m.win.NoticeVisible;
+            return win.NoticeVisible;
         case Box::Instructions:
-            return m.win.InstructionsVisible;
+            return win.InstructionsVisible;
         case Box::Preword:
             return d.PrewordVisible;
         case Box::StartPicture:
-            return m.win.StartPictureVisible;
+            return win.StartPictureVisible;
         case Box::TitleLabel:
-            return m.win.TitleLabelVisible;
+            return win.TitleLabelVisible;
         case Box::MessageField:
             return d.Edit2Visible;
         case Box::TorqueAxisField:
@@ -188,8 +187,8 @@ bool IsVisible(const Model& m, Box b) {
     }
 }
 
-BoxContent ContentOf(const Model& m, MenuCommand c) {
-    return {true, OneLine(MenuCaption(m, c))};
+BoxContent ContentOf(const WindowState& win, MenuCommand c) {
+    return {true, OneLine(MenuCaption(win, c))};
 }
 
 std::string DumpText(const BoxContent& c) {
@@ -200,11 +199,7 @@ std::string DumpText(const BoxContent& c) {
 
 void WriteDump(const std::string& path, const BoxContent& c, const Folder& folder) {
     const std::string text = DumpText(c);
-    std::FILE* file = std::fopen(folder.Resolve(path).c_str(), "wb");
-    if (!file) throw IoError(path, "filen kan inte skapas");
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) throw IoError(path, "filen kan inte skrivas");
+    WriteWholeFile(folder.Resolve(path), text, path);
 }
 
 }  // namespace kravelo

@@ -12,6 +12,7 @@
 #include "sim/state.h"
 #include "window/menus.h"
 #include "window/panels.h"
+#include "window/window_state.h"
 
 namespace kravelo {
 
@@ -61,7 +62,7 @@ Box ValueBoxOf(Panel p);
 bool Clickable(Box b);
 
 // A click on the box; a hidden box cannot be clicked.
-void ClickBox(Model& m, Frontend& f, Box b);
+void ClickBox(Model& m, WindowState& win, Frontend& f, Box b);
 
 // What a component shows. Lines are Windows-1252 bytes. A one-line
 // component (field, label, title, menu item) has exactly one line; the
@@ -70,9 +71,9 @@ struct BoxContent {
     bool visible = false;
     std::vector<std::string> lines;
 };
-BoxContent ContentOf(const Model& m, Box b);
-bool IsVisible(const Model& m, Box b);
-BoxContent ContentOf(const Model& m, MenuCommand c);
+BoxContent ContentOf(const Model& m, const WindowState& win, Box b);
+bool IsVisible(const Model& m, const WindowState& win, Box b);
+BoxContent ContentOf(const WindowState& win, MenuCommand c);
 
 // "visible" or "hidden", then every line, each ended by CR LF.
 std::string DumpText(const BoxContent& c);

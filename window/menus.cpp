@@ -92,8 +92,8 @@ const std::vector<MenuDef>& MenuBar() {
     return kBar;
 }
 
-std::string MenuCaption(const Model& m, MenuCommand c) {
-    if (c == SwitchSound) return m.win.SoundItemCaption;
+std::string MenuCaption(const WindowState& win, MenuCommand c) {
+    if (c == SwitchSound) return win.SoundItemCaption;
     return Utf8ToCp1252(FixedCaption(c));
 }
 
@@ -102,9 +102,9 @@ bool AsksForFile(MenuCommand c) {
            c == SaveSnapshot;
 }
 
-FileDialogRequest FileDialogOf(const Model& m, MenuCommand c) {
+FileDialogRequest FileDialogOf(const Model& m, const WindowState& win, MenuCommand c) {
     FileDialogRequest d;
-    if (auto remembered = RememberedName(c)) d.initialName = m.win.*remembered;
+    if (auto remembered = RememberedName(c)) d.initialName = win.*remembered;
     switch (c) {
         case LoadConstants:
             d.title = "Hämta konstanter";
@@ -138,22 +138,22 @@ void BeforeFileDialog(Model& m, MenuCommand c) {
     }
 }
 
-void RunMenuCommand(Model& m, Frontend& f, MenuCommand c,
+void RunMenuCommand(Model& m, WindowState& win, Frontend& f, MenuCommand c,
                     const std::optional<std::string>& chosen) {
     if (chosen) {
-        if (auto remembered = RememberedName(c)) m.win.*remembered = *chosen;
+        if (auto remembered = RememberedName(c)) win.*remembered = *chosen;
     }
     switch (c) {
         case FilesPanel:
-            return OpenPanel(m, Panel::Files);
+            return OpenPanel(m, win, Panel::Files);
         case CarPanel:
-            return OpenPanel(m, Panel::Car);
+            return OpenPanel(m, win, Panel::Car);
         case ProgramPanel:
-            return OpenPanel(m, Panel::Program);
+            return OpenPanel(m, win, Panel::Program);
         case ModesPanel:
-            return OpenPanel(m, Panel::Modes);
+            return OpenPanel(m, win, Panel::Modes);
         case CarFolderPanel:
-            return OpenPanel(m, Panel::CarFolder);
+            return OpenPanel(m, win, Panel::CarFolder);
         case LoadConstants:
             return LoadConstantsCommand(m, f, chosen);
         case LoadSnapshot:
@@ -165,13 +165,13 @@ void RunMenuCommand(Model& m, Frontend& f, MenuCommand c,
         case SaveSnapshot:
             return SaveSnapshotCommand(m, f, chosen);
         case PrintConstants:
-            return ShowNotice(m);
+            return ShowNotice(m, win);
         case PauseOrResume:
             return kravelo::StopStart(m, f);
         case Instructions:
-            return ShowInstructions(m);
+            return ShowInstructions(m, win);
         case SwitchSound:
-            return kravelo::ToggleSound(m);
+            return kravelo::ToggleSound(m, win);
         case EmptyItem:
         case PrintEverything:
         case EditSounds:

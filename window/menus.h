@@ -10,6 +10,7 @@
 
 #include "run/runcontrol.h"
 #include "sim/state.h"
+#include "window/window_state.h"
 
 namespace kravelo {
 
@@ -51,7 +52,7 @@ struct MenuDef {
 const std::vector<MenuDef>& MenuBar();
 
 // The item's caption as it stands (Windows-1252; "Ljud på" follows SoundOn).
-std::string MenuCaption(const Model& m, MenuCommand c);
+std::string MenuCaption(const WindowState& win, MenuCommand c);
 
 // What a file dialog is asked with. Texts are UTF-8; the filter is in the
 // form "Name|patterns|Name|patterns". Empty fields are not set.
@@ -67,7 +68,7 @@ struct FileDialogRequest {
 
 // Whether the command asks for a file first, and with what.
 bool AsksForFile(MenuCommand c);
-FileDialogRequest FileDialogOf(const Model& m, MenuCommand c);
+FileDialogRequest FileDialogOf(const Model& m, const WindowState& win, MenuCommand c);
 
 // What a command does before its dialog opens: the snapshot commands stop
 // the timer and hold the run.
@@ -75,7 +76,7 @@ void BeforeFileDialog(Model& m, MenuCommand c);
 
 // Runs a menu command. For a command that asks for a file, `chosen` is the
 // dialog's answer (empty: cancelled, nothing is read or written).
-void RunMenuCommand(Model& m, Frontend& f, MenuCommand c,
+void RunMenuCommand(Model& m, WindowState& win, Frontend& f, MenuCommand c,
                     const std::optional<std::string>& chosen = std::nullopt);
 
 }  // namespace kravelo

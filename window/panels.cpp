@@ -144,8 +144,9 @@ const char* PanelTitleText(Panel p) {
 
 // A value box must hold every line that its apply reads back; otherwise
 // nothing is applied and the user is told the first line that is missing.
-bool HasLines(Model& m, Panel p, std::initializer_list<std::size_t> needed) {
-    const std::size_t have = BoxesOf(m, p).Values.size();
+bool HasLines(Model& m, const WindowState& win, Panel p,
+              std::initializer_list<std::size_t> needed) {
+    const std::size_t have = BoxesOf(win, p).Values.size();
     for (std::size_t k : needed) {
         if (k < have) continue;
         if (m.svc.Notice) {
@@ -184,30 +185,30 @@ void RestartAfterPanel(Model& m, Frontend& f) {
     }
 }
 
-const std::string& Line(const Model& m, Panel p, std::size_t k) {
-    return BoxesOf(m, p).Values[k];
+const std::string& Line(const WindowState& win, Panel p, std::size_t k) {
+    return BoxesOf(win, p).Values[k];
 }
 
 }  // namespace
 
-PanelBoxes& BoxesOf(Model& m, Panel p) {
-    return const_cast<PanelBoxes&>(BoxesOf(static_cast<const Model&>(m), p));
+PanelBoxes& BoxesOf(WindowState& win, Panel p) {
+    return const_cast<PanelBoxes&>(BoxesOf(static_cast<const WindowState&>(win), p));
 }
 
-const PanelBoxes& BoxesOf(const Model& m, Panel p) {
+const PanelBoxes& BoxesOf(const WindowState& win, Panel p) {
     switch (p) {
         case Panel::Files:
-            return m.win.FilesPanel;
+            return win.FilesPanel;
         case Panel::Car:
-            return m.win.CarPanel;
+            return win.CarPanel;
         case Panel::Program:
-            return m.win.ProgramPanel;
+            return win.ProgramPanel;
         case Panel::Modes:
-            return m.win.ModesPanel;
+            return win.ModesPanel;
         case Panel::CarFolder:
             break;
     }
-    return m.win.CarFolderPanel;
+    return win.CarFolderPanel;
 }
 
 PanelLayout LayoutOf(Panel p) {
@@ -327,20 +328,20 @@ std::vector<std::string> PanelValueLines(const Model& m, Panel p) {
     return {c.CarFolder};
 }
 
-void OpenPanel(Model& m, Panel p) {
+void OpenPanel(Model& m, WindowState& win, Panel p) {
     m.disp.Edit5Visible = false;
-    PanelBoxes& b = BoxesOf(m, p);
+    PanelBoxes& b = BoxesOf(win, p);
     b.Visible = true;
     b.Values = PanelValueLines(m, p);
 }
 
-void PauseForEditing(Model& m, Panel p) {
-    if (!BoxesOf(m, p).Visible) return;
+void PauseForEditing(Model& m, const WindowState& win, Panel p) {
+    if (!BoxesOf(win, p).Visible) return;
     m.disp.TimerEnabled = false;
 }
 
-void EditPanelLine(Model& m, Panel p, std::size_t k, const std::string& text) {
-    PanelBoxes& b = BoxesOf(m, p);
+void EditPanelLine(WindowState& win, Panel p, std::size_t k, const std::string& text) {
+    PanelBoxes& b = BoxesOf(win, p);
     if (!b.Visible) return;
     if (p == Panel::CarFolder) {
         if (k == 0) b.Values.assign(1, text);
@@ -350,8 +351,8 @@ void EditPanelLine(Model& m, Panel p, std::size_t k, const std::string& text) {
     b.Values[k] = text;
 }
 
-void CutPanelLines(Model& m, Panel p, std::size_t k) {
-    PanelBoxes& b = BoxesOf(m, p);
+void CutPanelLines(WindowState& win, Panel p, std::size_t k) {
+    PanelBoxes& b = BoxesOf(win, p);
     if (!b.Visible) return;
     if (p == Panel::CarFolder) {
         // The field always holds its one line; cutting it empties it.
@@ -381,71 +382,71 @@ std::string PanelWindowTitle(const Model& m) {
            "   Bilmodell: " + Cp1252ToUtf8(m.disp.CarModelName) + kMakerLine;
 }
 
-bool ApplyFilesPanel(Model& m, Frontend& f) {
+bool ApplyFilesPanel(Model& m, WindowState& win, Frontend& f) {
     constexpr Panel p = Panel::Files;
-    if (!HasLines(m, p, {2, 3, 6, 8, 9, 11, 14, 15, 16})) return false;
+    if (!HasLines(m, win, p, {2, 3, 6, 8, 9, 11, 14, 15, 16})) return false;
     Settings& c = m.cfg;
-    c.Ttidd = Cut250(Line(m, p, 2));
-    c.Tkarta = Cut250(Line(m, p, 3));
-    c.Tforb = Cut250(Line(m, p, 6));
-    c.Tford = Cut250(Line(m, p, 8));
-    c.Tvx = Cut250(Line(m, p, 9));
-    c.Mussfil = Cut250(Line(m, p, 11));
-    c.Tresultat = Cut250(Line(m, p, 14));
-    c.Tresultatp = Cut250(Line(m, p, 15));
-    c.Myname = Cut250(Line(m, p, 16));
+    c.Ttidd = Cut250(Line(win, p, 2));
+    c.Tkarta = Cut250(Line(win, p, 3));
+    c.Tforb = Cut250(Line(win, p, 6));
+    c.Tford = Cut250(Line(win, p, 8));
+    c.Tvx = Cut250(Line(win, p, 9));
+    c.Mussfil = Cut250(Line(win, p, 11));
+    c.Tresultat = Cut250(Line(win, p, 14));
+    c.Tresultatp = Cut250(Line(win, p, 15));
+    c.Myname = Cut250(Line(win, p, 16));
     m.disp.Title = PanelWindowTitle(m);
     ApplyChangedSettings(m);
-    BoxesOf(m, p).Visible = false;
+    BoxesOf(win, p).Visible = false;
     RestartAfterPanel(m, f);
     c.ConstantsChanged = 0;
     return true;
 }
 
-bool ApplyCarPanel(Model& m, Frontend& f) {
+bool ApplyCarPanel(Model& m, WindowState& win, Frontend& f) {
     constexpr Panel p = Panel::Car;
-    if (!HasLines(m, p, {2, 4, 7, 10, 11, 13, 16, 17, 18})) return false;
+    if (!HasLines(m, win, p, {2, 4, 7, 10, 11, 13, 16, 17, 18})) return false;
     Settings& c = m.cfg;
-    c.MaxDemandCurrent = Finite(ReadPanelNumber(m, Line(m, p, 2)) / 0.12);
-    c.VehicleMass = ReadPanelNumber(m, Line(m, p, 4));
-    c.FuelTankVolume = ReadPanelNumber(m, Line(m, p, 7));
+    c.MaxDemandCurrent = Finite(ReadPanelNumber(m, Line(win, p, 2)) / 0.12);
+    c.VehicleMass = ReadPanelNumber(m, Line(win, p, 4));
+    c.FuelTankVolume = ReadPanelNumber(m, Line(win, p, 7));
     // The tank is refilled only before a run is really under way.
     if (m.sim.StepCount < 10) m.sim.FuelLeft = c.FuelTankVolume;
-    c.MaxBrakeForce = ReadPanelNumber(m, Line(m, p, 10));
-    c.AuxPower = ReadPanelNumber(m, Line(m, p, 11));
-    c.AirDragArea = ReadPanelNumber(m, Line(m, p, 13));
-    c.FuelHeatingValue = ReadPanelNumber(m, Line(m, p, 16));
-    c.FuelDensity = ReadPanelNumber(m, Line(m, p, 17));
-    c.MaxEngineRpm = ReadPanelNumber(m, Line(m, p, 18));
+    c.MaxBrakeForce = ReadPanelNumber(m, Line(win, p, 10));
+    c.AuxPower = ReadPanelNumber(m, Line(win, p, 11));
+    c.AirDragArea = ReadPanelNumber(m, Line(win, p, 13));
+    c.FuelHeatingValue = ReadPanelNumber(m, Line(win, p, 16));
+    c.FuelDensity = ReadPanelNumber(m, Line(win, p, 17));
+    c.MaxEngineRpm = ReadPanelNumber(m, Line(win, p, 18));
     // -1 for the mass or the drag area is resolved from the vehicle table here.
     ApplyChangedSettings(m);
     c.ConstantsChanged = 0;
-    BoxesOf(m, p).Visible = false;
+    BoxesOf(win, p).Visible = false;
     RestartAfterPanel(m, f);
     return true;
 }
 
-void CloseProgramPanel(Model& m) {
-    BoxesOf(m, Panel::Program).Visible = false;
+void CloseProgramPanel(WindowState& win) {
+    BoxesOf(win, Panel::Program).Visible = false;
 }
 
-bool ApplyModesPanel(Model& m, Frontend& f) {
+bool ApplyModesPanel(Model& m, WindowState& win, Frontend& f) {
     constexpr Panel p = Panel::Modes;
-    if (!HasLines(m, p, {2, 3, 4, 5})) return false;
+    if (!HasLines(m, win, p, {2, 3, 4, 5})) return false;
     SimState& s = m.sim;
-    s.DriveMode = static_cast<DriveMode>(PanelLetter(Line(m, p, 2)));
-    s.TimeMode = static_cast<TimeMode>(PanelLetter(Line(m, p, 3)));
-    s.Dt = ReadPanelNumber(m, Line(m, p, 4));
-    const std::string& gear = Line(m, p, 5);
+    s.DriveMode = static_cast<DriveMode>(PanelLetter(Line(win, p, 2)));
+    s.TimeMode = static_cast<TimeMode>(PanelLetter(Line(win, p, 3)));
+    s.Dt = ReadPanelNumber(m, Line(win, p, 4));
+    const std::string& gear = Line(win, p, 5);
     s.GearMode = !gear.empty() && UpCase(gear[0]) == 'A' ? kGearAutomatic : kGearManual;
     InvalidateTables(m);
-    BoxesOf(m, p).Visible = false;
+    BoxesOf(win, p).Visible = false;
     RestartAfterPanel(m, f);
     return true;
 }
 
-void ApplyCarFolderPanel(Model& m, Frontend& f) {
-    PanelBoxes& b = BoxesOf(m, Panel::CarFolder);
+void ApplyCarFolderPanel(Model& m, WindowState& win, Frontend& f) {
+    PanelBoxes& b = BoxesOf(win, Panel::CarFolder);
     m.cfg.CarFolder = Cut250(b.Values.empty() ? std::string() : b.Values[0]);
     b.Visible = false;
     m.disp.Title = PanelWindowTitle(m);
@@ -454,22 +455,22 @@ void ApplyCarFolderPanel(Model& m, Frontend& f) {
     m.cfg.ConstantsChanged = 0;
 }
 
-bool ApplyPanel(Model& m, Frontend& f, Panel p) {
-    if (!BoxesOf(m, p).Visible) return false;
+bool ApplyPanel(Model& m, WindowState& win, Frontend& f, Panel p) {
+    if (!BoxesOf(win, p).Visible) return false;
     switch (p) {
         case Panel::Files:
-            return ApplyFilesPanel(m, f);
+            return ApplyFilesPanel(m, win, f);
         case Panel::Car:
-            return ApplyCarPanel(m, f);
+            return ApplyCarPanel(m, win, f);
         case Panel::Program:
-            CloseProgramPanel(m);
+            CloseProgramPanel(win);
             return true;
         case Panel::Modes:
-            return ApplyModesPanel(m, f);
+            return ApplyModesPanel(m, win, f);
         case Panel::CarFolder:
             break;
     }
-    ApplyCarFolderPanel(m, f);
+    ApplyCarFolderPanel(m, win, f);
     return true;
 }
 

@@ -2,7 +2,7 @@
 // fixed lines name the settings and a value box (the car folder panel: an
 // edit field) that is filled with the current values and read back when the
 // user clicks the label box. Written without any window: the window shows the
-// boxes of Model::win, the headless script edits and clicks them, both
+// boxes of its WindowState, the headless script edits and clicks them, both
 // through these functions.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "run/runcontrol.h"
 #include "sim/state.h"
+#include "window/window_state.h"
 
 namespace kravelo {
 
@@ -25,8 +26,8 @@ enum class Panel {
 constexpr Panel kPanels[] = {Panel::Files, Panel::Car, Panel::Program, Panel::Modes,
                              Panel::CarFolder};
 
-PanelBoxes& BoxesOf(Model& m, Panel p);
-const PanelBoxes& BoxesOf(const Model& m, Panel p);
+PanelBoxes& BoxesOf(WindowState& win, Panel p);
+const PanelBoxes& BoxesOf(const WindowState& win, Panel p);
 
 // Where the two boxes lie in the window's client area.
 struct PanelLayout {
@@ -44,17 +45,17 @@ std::vector<std::string> PanelValueLines(const Model& m, Panel p);
 
 // Opens a panel (its menu command): hides the torque-axis field, shows both
 // boxes and fills the value box anew, discarding earlier edits.
-void OpenPanel(Model& m, Panel p);
+void OpenPanel(Model& m, WindowState& win, Panel p);
 
 // A click into the value box (or the car folder field): the frame timer stops
 // so that it does not interfere with the editing. Nothing else.
-void PauseForEditing(Model& m, Panel p);
+void PauseForEditing(Model& m, const WindowState& win, Panel p);
 
 // What the user does in an open value box: line k holds `text` (a box with
 // fewer lines gets empty lines up to k), or line k and every line after it
 // are deleted. A closed box is left alone. The car folder field has line 0 only.
-void EditPanelLine(Model& m, Panel p, std::size_t k, const std::string& text);
-void CutPanelLines(Model& m, Panel p, std::size_t k);
+void EditPanelLine(WindowState& win, Panel p, std::size_t k, const std::string& text);
+void CutPanelLines(WindowState& win, Panel p, std::size_t k);
 
 // A click on the label box: applies the panel and closes it (the program
 // constants panel only closes). A value box that lacks a line to be read
@@ -62,12 +63,12 @@ void CutPanelLines(Model& m, Panel p, std::size_t k);
 // missing (Services::Notice); the result is then false. An error of
 // ReadConstants leaves as an exception: what was read back before it keeps
 // its new value and the boxes stay open.
-bool ApplyPanel(Model& m, Frontend& f, Panel p);
-bool ApplyFilesPanel(Model& m, Frontend& f);
-bool ApplyCarPanel(Model& m, Frontend& f);
-void CloseProgramPanel(Model& m);
-bool ApplyModesPanel(Model& m, Frontend& f);
-void ApplyCarFolderPanel(Model& m, Frontend& f);
+bool ApplyPanel(Model& m, WindowState& win, Frontend& f, Panel p);
+bool ApplyFilesPanel(Model& m, WindowState& win, Frontend& f);
+bool ApplyCarPanel(Model& m, WindowState& win, Frontend& f);
+void CloseProgramPanel(WindowState& win);
+bool ApplyModesPanel(Model& m, WindowState& win, Frontend& f);
+void ApplyCarFolderPanel(Model& m, WindowState& win, Frontend& f);
 
 // Pieces of the rules, for the tests.
 // A number as a value line shows it: fixed-point, `decimals` digits,

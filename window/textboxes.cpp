@@ -148,37 +148,37 @@ std::vector<std::string> InstructionLines() {
     return Cp1252Lines(kInstructionLines);
 }
 
-void ShowNotice(Model& m) {
+void ShowNotice(Model& m, WindowState& win) {
     m.disp.Edit5Visible = false;
-    m.win.NoticeVisible = true;
+    win.NoticeVisible = true;
 }
 
-void CloseNotice(Model& m, Frontend& f) {
-    m.win.NoticeVisible = false;
+void CloseNotice(Model& m, WindowState& win, Frontend& f) {
+    win.NoticeVisible = false;
     if (m.sim.StepCount > 2) {
         StaticDashboard(m, f);
         m.disp.TimerEnabled = true;
     }
 }
 
-void ShowInstructions(Model& m) {
+void ShowInstructions(Model& m, WindowState& win) {
     m.disp.Edit5Visible = false;
-    m.win.InstructionsVisible = true;
+    win.InstructionsVisible = true;
 }
 
-void CloseInstructions(Model& m, Frontend& f) {
-    m.win.InstructionsVisible = false;
+void CloseInstructions(Model& m, WindowState& win, Frontend& f) {
+    win.InstructionsVisible = false;
     if (m.sim.StepCount > 1) StaticDashboard(m, f);
 }
 
-void ToggleSound(Model& m) {
+void ToggleSound(Model& m, WindowState& win) {
     DisplayState& d = m.disp;
     d.SoundOn = !d.SoundOn;
-    m.win.SoundItemCaption = d.SoundOn ? "Tyst" : Utf8ToCp1252("Ljud på");
+    win.SoundItemCaption = d.SoundOn ? "Tyst" : Utf8ToCp1252("Ljud på");
 }
 
-void ToggleStartPicture(Model& m) {
-    BoxGeometry& g = m.win.StartPicture;
+void ToggleStartPicture(WindowState& win) {
+    BoxGeometry& g = win.StartPicture;
     if (g.Left == 0) {
         g = kStartPictureAtPlace;
     } else {

@@ -272,6 +272,37 @@ TEST(Headless, RefusesABadScriptBeforeTheRun) {
     EXPECT_NE(r.err.find("rad 2"), std::string::npos) << r.err;
 }
 
+// START takes the start-up title and picture away, in the script's dumps as
+// in the window; the preword is shown from its file until it is clicked away.
+TEST(Headless, StartTakesTheStartUpPartsAwayAndThePrewordStaysUntilClicked) {
+    TempDir tmp;
+    fs::path dir = CopySample(tmp);
+    test::WriteFileBytes((dir / "preword.txt").string(), "F\xf6rord\r\n\r\nrad 3");
+    struct Case {
+        int frame;
+        const char* component;
+        const char* file;
+        const char* dump;
+    };
+    const Case cases[] = {
+        {0, "Label1", "label0", "visible\r\nK r a v e l o\r\n"},
+        {0, "Image1", "image0", "visible\r\n"},
+        {0, "MemoPreword", "preword0", "visible\r\nF\xf6rord\r\n\r\nrad 3\r\n"},
+        {1, "Label1", "label1", "hidden\r\nK r a v e l o\r\n"},
+        {1, "Image1", "image1", "hidden\r\n"},
+        {1, "MemoPreword", "preword1", "visible\r\nF\xf6rord\r\n\r\nrad 3\r\n"},
+        {2, "MemoPreword", "preword2", "hidden\r\nF\xf6rord\r\n\r\nrad 3\r\n"},
+    };
+    std::string script = "0 click Image1\n2 click MemoPreword\n";
+    for (const auto& c : cases)
+        script += std::to_string(c.frame) + " dump " + c.component + " " + tmp.file(c.file) + "\n";
+    auto r = RunKravelo({"--headless", "--dir", dir.string(), "--script",
+                         tmp.write("s.txt", script), "--max-frames", "3"},
+                        tmp);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& c : cases) EXPECT_EQ(ReadFileBytes(tmp.file(c.file)), c.dump) << c.file;
+}
+
 TEST(Headless, QEndsTheRunAndTheResultFileKeepsEveryRow) {
     TempDir tmp;
     fs::path dir = CopySample(tmp);

@@ -7,7 +7,7 @@
 #include "formats/cp1252.h"
 #include "formats/errors.h"
 #include "qt/qt_canvas.h"
-#include "tests/support/draw_support.h"
+#include "tests/qt/draw_support.h"
 #include "tests/support/support.h"
 #include "view/draw.h"
 

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/draw_support.h"
+#include "tests/qt/draw_support.h"
 #include "tests/support/e2e_support.h"
 
 namespace kravelo {

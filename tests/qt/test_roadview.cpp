@@ -7,7 +7,7 @@
 
 #include "persist/picture_store.h"
 #include "qt/qt_canvas.h"
-#include "tests/support/draw_support.h"
+#include "tests/qt/draw_support.h"
 #include "tests/support/support.h"
 #include "view/draw.h"
 

@@ -22,9 +22,9 @@
 
 #include "formats/cp1252.h"
 #include "qt/window_main.h"
+#include "tests/qt/window_support.h"
 #include "tests/support/e2e_support.h"
 #include "tests/support/support.h"
-#include "tests/support/window_support.h"
 
 namespace kravelo {
 namespace {
@@ -299,7 +299,7 @@ TEST_F(WindowTest, TheCarPanelEditedInItsBoxAndApplied) {
     for (QChar c : QString("2000")) Key(values, Qt::Key_0, QString(c));
     EXPECT_EQ(m().sim.KeyCommand, before);
     EXPECT_EQ(LinesOf("Memo5")[4], "2000");
-    EXPECT_EQ(m().win.CarPanel.Values[4], "2000");
+    EXPECT_EQ(w_->win().CarPanel.Values[4], "2000");
     // A click on the label box applies the panel and the run goes on.
     Click(Find<QPlainTextEdit>("Memo4"));
     EXPECT_EQ(m().cfg.VehicleMass, 2000);

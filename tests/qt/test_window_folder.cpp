@@ -11,9 +11,9 @@
 #include "persist/constants.h"
 #include "qt/window_main.h"
 #include "run/runcontrol.h"
+#include "tests/qt/window_support.h"
 #include "tests/support/e2e_support.h"
 #include "tests/support/support.h"
-#include "tests/support/window_support.h"
 
 namespace kravelo {
 namespace {

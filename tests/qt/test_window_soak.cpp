@@ -42,10 +42,10 @@
 #include "formats/cp1252.h"
 #include "qt/window_main.h"
 #include "sim/step.h"
+#include "tests/qt/window_support.h"
 #include "tests/support/e2e_support.h"
 #include "tests/support/soak_support.h"
 #include "tests/support/support.h"
-#include "tests/support/window_support.h"
 
 // Under the sanitizers every frame costs many times more: fewer frames there.
 #if defined(__SANITIZE_ADDRESS__)

@@ -19,6 +19,7 @@
 #include "window/menus.h"
 #include "window/panels.h"
 #include "window/textboxes.h"
+#include "window/window_run.h"
 
 namespace kravelo {
 namespace {
@@ -45,21 +46,23 @@ class PanelTest : public ::testing::Test {
         dir_ = test::CopySample(tmp_, "start" + std::to_string(++copies_));
         fs::current_path(dir_);
         m_ = Model();
+        win_ = WindowState();
         notices_.clear();
         m_.svc.Notice = [this](const std::string& text) { notices_.push_back(text); };
-        StartupSequence(m_, f_);
+        StartupSequence(m_, win_, f_);
     }
 
     // A run under way: START and some frames.
     void Run(int frames) {
-        Start(m_, f_);
-        for (int i = 0; i < frames; ++i) RunFrame(m_, f_);
+        Start(m_, win_, f_);
+        for (int i = 0; i < frames; ++i) RunFrame(m_, win_, f_);
     }
 
     test::TempDir tmp_;
     fs::path dir_, old_;
     int copies_ = 0;
     Model m_;
+    WindowState win_;
     Frontend f_;
     std::vector<std::string> notices_;
 };
@@ -206,36 +209,36 @@ TEST(PanelFill, LabelBoxesHoldTheirFixedLines) {
 TEST_F(PanelTest, OpeningFillsAnewHidesTheTorqueFieldAndLeavesTheTimer) {
     Run(5);
     ASSERT_TRUE(m_.disp.Edit5Visible);
-    OpenPanel(m_, Panel::Car);
-    EXPECT_TRUE(m_.win.CarPanel.Visible);
+    OpenPanel(m_, win_, Panel::Car);
+    EXPECT_TRUE(win_.CarPanel.Visible);
     EXPECT_FALSE(m_.disp.Edit5Visible);
     EXPECT_TRUE(m_.disp.TimerEnabled);
-    EditPanelLine(m_, Panel::Car, 4, "2000");
-    OpenPanel(m_, Panel::Car);  // earlier edits are discarded
-    EXPECT_EQ(m_.win.CarPanel.Values[4], "1250");
+    EditPanelLine(win_, Panel::Car, 4, "2000");
+    OpenPanel(m_, win_, Panel::Car);  // earlier edits are discarded
+    EXPECT_EQ(win_.CarPanel.Values[4], "1250");
     // A click into the value box stops the timer and does nothing else.
-    PauseForEditing(m_, Panel::Car);
+    PauseForEditing(m_, win_, Panel::Car);
     EXPECT_FALSE(m_.disp.TimerEnabled);
     EXPECT_EQ(m_.sim.Paused, 0);
 }
 
 TEST_F(PanelTest, EditingAClosedBoxDoesNothingAndShortBoxesGrow) {
-    EditPanelLine(m_, Panel::Modes, 3, "R");
-    EXPECT_TRUE(m_.win.ModesPanel.Values.empty());
-    OpenPanel(m_, Panel::Modes);
-    EditPanelLine(m_, Panel::Modes, 8, "x");
-    EXPECT_EQ(m_.win.ModesPanel.Values,
+    EditPanelLine(win_, Panel::Modes, 3, "R");
+    EXPECT_TRUE(win_.ModesPanel.Values.empty());
+    OpenPanel(m_, win_, Panel::Modes);
+    EditPanelLine(win_, Panel::Modes, 8, "x");
+    EXPECT_EQ(win_.ModesPanel.Values,
               Lines({" ", W("Denna ruta kan du ändra i."), " ", " ", "0.04", "A", "", "", "x"}));
-    CutPanelLines(m_, Panel::Modes, 4);
-    EXPECT_EQ(m_.win.ModesPanel.Values.size(), 4u);
-    CutPanelLines(m_, Panel::Modes, 10);  // nothing there to cut
-    EXPECT_EQ(m_.win.ModesPanel.Values.size(), 4u);
+    CutPanelLines(win_, Panel::Modes, 4);
+    EXPECT_EQ(win_.ModesPanel.Values.size(), 4u);
+    CutPanelLines(win_, Panel::Modes, 10);  // nothing there to cut
+    EXPECT_EQ(win_.ModesPanel.Values.size(), 4u);
     // The car folder field has one line, which a cut empties.
-    OpenPanel(m_, Panel::CarFolder);
-    EditPanelLine(m_, Panel::CarFolder, 1, "x");
-    EXPECT_EQ(m_.win.CarFolderPanel.Values, Lines{m_.cfg.CarFolder});
-    CutPanelLines(m_, Panel::CarFolder, 0);
-    EXPECT_EQ(m_.win.CarFolderPanel.Values, Lines{""});
+    OpenPanel(m_, win_, Panel::CarFolder);
+    EditPanelLine(win_, Panel::CarFolder, 1, "x");
+    EXPECT_EQ(win_.CarFolderPanel.Values, Lines{m_.cfg.CarFolder});
+    CutPanelLines(win_, Panel::CarFolder, 0);
+    EXPECT_EQ(win_.CarFolderPanel.Values, Lines{""});
 }
 
 // ------------------------------------------------------------ applying
@@ -281,11 +284,11 @@ TEST_F(PanelTest, CarPanelReadsBackEveryLineByItsRule) {
         test::SetLine(dir_ / "Smabil16" / "FORDON.TAB", 4, "1400");
         test::SetLine(dir_ / "Smabil16" / "FORDON.TAB", 6, "0.72");
         if (c.frames > 0) Run(c.frames);
-        OpenPanel(m_, Panel::Car);
-        for (const auto& [k, text] : c.edits) EditPanelLine(m_, Panel::Car, k, text);
-        ASSERT_TRUE(ApplyPanel(m_, f_, Panel::Car));
+        OpenPanel(m_, win_, Panel::Car);
+        for (const auto& [k, text] : c.edits) EditPanelLine(win_, Panel::Car, k, text);
+        ASSERT_TRUE(ApplyPanel(m_, win_, f_, Panel::Car));
         EXPECT_DOUBLE_EQ(m_.cfg.*c.setting, c.expected);
-        EXPECT_FALSE(m_.win.CarPanel.Visible);
+        EXPECT_FALSE(win_.CarPanel.Visible);
         EXPECT_EQ(m_.cfg.ConstantsChanged, 0);
     }
 }
@@ -295,9 +298,9 @@ TEST_F(PanelTest, TheTankIsRefilledOnlyBeforeTheRunIsUnderWay) {
         Fresh();
         if (frames > 0) Run(frames);
         const double left = m_.sim.FuelLeft;
-        OpenPanel(m_, Panel::Car);
-        EditPanelLine(m_, Panel::Car, 7, "40");
-        ApplyPanel(m_, f_, Panel::Car);
+        OpenPanel(m_, win_, Panel::Car);
+        EditPanelLine(win_, Panel::Car, 7, "40");
+        ApplyPanel(m_, win_, f_, Panel::Car);
         EXPECT_EQ(m_.cfg.FuelTankVolume, 40);
         EXPECT_EQ(m_.sim.FuelLeft, frames < 10 ? 40.0 : left) << frames;
     }
@@ -305,9 +308,9 @@ TEST_F(PanelTest, TheTankIsRefilledOnlyBeforeTheRunIsUnderWay) {
 
 TEST_F(PanelTest, CarPanelAppliedUnchangedInACommaLocaleKeepsItsValues) {
     m_.disp.DecimalSeparator = ',';
-    OpenPanel(m_, Panel::Car);
-    EXPECT_EQ(m_.win.CarPanel.Values[17], "0,75");
-    ApplyPanel(m_, f_, Panel::Car);
+    OpenPanel(m_, win_, Panel::Car);
+    EXPECT_EQ(win_.CarPanel.Values[17], "0,75");
+    ApplyPanel(m_, win_, f_, Panel::Car);
     EXPECT_EQ(m_.cfg.FuelDensity, 0.75);
     EXPECT_EQ(m_.cfg.FuelHeatingValue, 8.74);
     EXPECT_EQ(m_.cfg.AirDragArea, 0.65);
@@ -331,14 +334,14 @@ TEST_F(PanelTest, AMissingLineAppliesNothingAndKeepsThePanelOpen) {
     Run(4);
     const std::string before = Written(m_, tmp_.file("before.VAL"));
     for (const auto& c : cases) {
-        OpenPanel(m_, c.panel);
-        for (std::size_t k = 0; k < BoxesOf(m_, c.panel).Values.size(); ++k)
-            EditPanelLine(m_, c.panel, k, "1");
-        PauseForEditing(m_, c.panel);
-        CutPanelLines(m_, c.panel, c.cut);
+        OpenPanel(m_, win_, c.panel);
+        for (std::size_t k = 0; k < BoxesOf(win_, c.panel).Values.size(); ++k)
+            EditPanelLine(win_, c.panel, k, "1");
+        PauseForEditing(m_, win_, c.panel);
+        CutPanelLines(win_, c.panel, c.cut);
         notices_.clear();
-        EXPECT_FALSE(ApplyPanel(m_, f_, c.panel));
-        EXPECT_TRUE(BoxesOf(m_, c.panel).Visible);
+        EXPECT_FALSE(ApplyPanel(m_, win_, f_, c.panel));
+        EXPECT_TRUE(BoxesOf(win_, c.panel).Visible);
         EXPECT_FALSE(m_.disp.TimerEnabled);
         ASSERT_EQ(notices_.size(), 1u);
         EXPECT_NE(notices_[0].find("rad " + std::to_string(c.missing) + " "), std::string::npos)
@@ -347,10 +350,10 @@ TEST_F(PanelTest, AMissingLineAppliesNothingAndKeepsThePanelOpen) {
         EXPECT_EQ(m_.cfg.ConstantsChanged, 0);
     }
     // A box that lost only lines nobody reads applies.
-    OpenPanel(m_, Panel::Car);
-    EditPanelLine(m_, Panel::Car, 25, "extra");
-    CutPanelLines(m_, Panel::Car, 19);
-    EXPECT_TRUE(ApplyPanel(m_, f_, Panel::Car));
+    OpenPanel(m_, win_, Panel::Car);
+    EditPanelLine(win_, Panel::Car, 25, "extra");
+    CutPanelLines(win_, Panel::Car, 19);
+    EXPECT_TRUE(ApplyPanel(m_, win_, f_, Panel::Car));
 }
 
 TEST(PanelLetters, TheModesLetterRule) {
@@ -377,12 +380,12 @@ TEST_F(PanelTest, ModesPanelSetsModesDtAndGearsWithoutReadingAnyFile) {
     };
     fs::remove(dir_ / "CONS.VAL");  // the modes panel reads no file
     for (const auto& c : cases) {
-        OpenPanel(m_, Panel::Modes);
-        EditPanelLine(m_, Panel::Modes, 2, c.drive);
-        EditPanelLine(m_, Panel::Modes, 3, c.time);
-        EditPanelLine(m_, Panel::Modes, 4, c.dt);
-        EditPanelLine(m_, Panel::Modes, 5, c.gear);
-        ASSERT_TRUE(ApplyPanel(m_, f_, Panel::Modes));
+        OpenPanel(m_, win_, Panel::Modes);
+        EditPanelLine(win_, Panel::Modes, 2, c.drive);
+        EditPanelLine(win_, Panel::Modes, 3, c.time);
+        EditPanelLine(win_, Panel::Modes, 4, c.dt);
+        EditPanelLine(win_, Panel::Modes, 5, c.gear);
+        ASSERT_TRUE(ApplyPanel(m_, win_, f_, Panel::Modes));
         EXPECT_EQ(m_.sim.DriveMode, c.driveMode) << c.drive;
         EXPECT_EQ(m_.sim.TimeMode, c.timeMode) << c.time;
         EXPECT_EQ(m_.sim.Dt, c.Dt) << c.dt;
@@ -393,22 +396,22 @@ TEST_F(PanelTest, ModesPanelSetsModesDtAndGearsWithoutReadingAnyFile) {
         for (double dt : {0.04, 0.5, 1.0, 0.00001, 1.0 / 3, 25.0}) {
             m_.disp.DecimalSeparator = separator;
             m_.sim.Dt = dt;
-            OpenPanel(m_, Panel::Modes);
-            ASSERT_GT(m_.win.ModesPanel.Values.size(), 4u);
-            EXPECT_EQ(m_.win.ModesPanel.Values[4].find_first_of("eE"), std::string::npos);
-            ASSERT_TRUE(ApplyPanel(m_, f_, Panel::Modes));
+            OpenPanel(m_, win_, Panel::Modes);
+            ASSERT_GT(win_.ModesPanel.Values.size(), 4u);
+            EXPECT_EQ(win_.ModesPanel.Values[4].find_first_of("eE"), std::string::npos);
+            ASSERT_TRUE(ApplyPanel(m_, win_, f_, Panel::Modes));
             EXPECT_EQ(m_.sim.Dt, dt) << separator;
         }
 }
 
 TEST_F(PanelTest, ProgramPanelReadsNothingBack) {
     Run(4);
-    OpenPanel(m_, Panel::Program);
-    PauseForEditing(m_, Panel::Program);
+    OpenPanel(m_, win_, Panel::Program);
+    PauseForEditing(m_, win_, Panel::Program);
     const std::string before = Written(m_, tmp_.file("before.VAL"));
-    for (std::size_t k = 0; k < 13; ++k) EditPanelLine(m_, Panel::Program, k, "7");
-    EXPECT_TRUE(ApplyPanel(m_, f_, Panel::Program));
-    EXPECT_FALSE(m_.win.ProgramPanel.Visible);
+    for (std::size_t k = 0; k < 13; ++k) EditPanelLine(win_, Panel::Program, k, "7");
+    EXPECT_TRUE(ApplyPanel(m_, win_, f_, Panel::Program));
+    EXPECT_FALSE(win_.ProgramPanel.Visible);
     EXPECT_EQ(Written(m_, tmp_.file("after.VAL")), before);
     EXPECT_FALSE(m_.disp.TimerEnabled);  // left alone
 }
@@ -420,10 +423,10 @@ TEST_F(PanelTest, RestartRuleAfterEachAppliedPanel) {
         for (int frames : {0, 2, 3}) {
             Fresh();
             if (frames > 0) Run(frames);
-            OpenPanel(m_, p);
-            PauseForEditing(m_, p);
+            OpenPanel(m_, win_, p);
+            PauseForEditing(m_, win_, p);
             m_.disp.Edit5Visible = false;
-            ApplyPanel(m_, f_, p);
+            ApplyPanel(m_, win_, f_, p);
             EXPECT_EQ(m_.disp.TimerEnabled, frames > 2) << static_cast<int>(p) << " " << frames;
             EXPECT_EQ(m_.disp.Edit5Visible, frames > 2);  // the static dashboard shows it
         }
@@ -433,12 +436,12 @@ TEST_F(PanelTest, RestartRuleAfterEachAppliedPanel) {
 TEST_F(PanelTest, FilesPanelReRootsTableNamesAndSetsTheTitle) {
     fs::copy_file(dir_ / "Smabil16" / "FORDON.TAB", dir_ / "Smabil16" / "NYFORD.TAB");
     m_.disp.SnapshotHeading = "Prov";
-    OpenPanel(m_, Panel::Files);
-    EditPanelLine(m_, Panel::Files, 8, "NYFORD.TAB");
-    EditPanelLine(m_, Panel::Files, 9, "D:\\Gamla\\VAXEL.TAB");
-    EditPanelLine(m_, Panel::Files, 2, "NEDC2.CYK");
-    EditPanelLine(m_, Panel::Files, 16, "Ny f\xf6rare");
-    ASSERT_TRUE(ApplyPanel(m_, f_, Panel::Files));
+    OpenPanel(m_, win_, Panel::Files);
+    EditPanelLine(win_, Panel::Files, 8, "NYFORD.TAB");
+    EditPanelLine(win_, Panel::Files, 9, "D:\\Gamla\\VAXEL.TAB");
+    EditPanelLine(win_, Panel::Files, 2, "NEDC2.CYK");
+    EditPanelLine(win_, Panel::Files, 16, "Ny f\xf6rare");
+    ASSERT_TRUE(ApplyPanel(m_, win_, f_, Panel::Files));
     const std::string car = m_.cfg.CarFolder;
     EXPECT_EQ(car, m_.cfg.StartFolder + "\\Smabil16");
     EXPECT_EQ(m_.cfg.Tford, car + "\\NYFORD.TAB");
@@ -447,60 +450,60 @@ TEST_F(PanelTest, FilesPanelReRootsTableNamesAndSetsTheTitle) {
     EXPECT_EQ(m_.cfg.Myname, "Ny f\xf6rare");
     EXPECT_EQ(m_.disp.Title,
               std::string("Prov    Ny f\xc3\xb6rare   Bilmodell: Smabil16") + kMakerLine);
-    EXPECT_FALSE(m_.win.FilesPanel.Visible);
+    EXPECT_FALSE(win_.FilesPanel.Visible);
     EXPECT_EQ(m_.cfg.ConstantsChanged, 0);
     // During a run the static dashboard's title follows at once.
     Run(3);
-    OpenPanel(m_, Panel::Files);
-    ApplyPanel(m_, f_, Panel::Files);
+    OpenPanel(m_, win_, Panel::Files);
+    ApplyPanel(m_, win_, f_, Panel::Files);
     EXPECT_EQ(m_.disp.Title, DashboardTitle(m_));
 }
 
 TEST_F(PanelTest, AnErrorOfReadConstantsEndsTheApplyWithTheBoxesOpen) {
     Run(4);
-    OpenPanel(m_, Panel::Files);
-    PauseForEditing(m_, Panel::Files);
-    EditPanelLine(m_, Panel::Files, 8, "SAKNAS.TAB");
-    EditPanelLine(m_, Panel::Files, 16, "Ny");
+    OpenPanel(m_, win_, Panel::Files);
+    PauseForEditing(m_, win_, Panel::Files);
+    EditPanelLine(win_, Panel::Files, 8, "SAKNAS.TAB");
+    EditPanelLine(win_, Panel::Files, 16, "Ny");
     try {
-        ApplyPanel(m_, f_, Panel::Files);
+        ApplyPanel(m_, win_, f_, Panel::Files);
         ADD_FAILURE() << "no error";
     } catch (const IoError& e) {
         EXPECT_NE(std::string(e.what()).find("SAKNAS.TAB"), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(m_.win.FilesPanel.Visible);
+    EXPECT_TRUE(win_.FilesPanel.Visible);
     EXPECT_EQ(m_.cfg.ConstantsChanged, 1);
     EXPECT_EQ(m_.cfg.Myname, "Ny");  // read back before the error
     EXPECT_FALSE(m_.disp.TimerEnabled);
 
     // The car panel: the constants file must exist although nothing is read from it.
     fs::remove(dir_ / "CONS.VAL");
-    OpenPanel(m_, Panel::Car);
-    EditPanelLine(m_, Panel::Car, 4, "1500");
-    EXPECT_THROW(ApplyPanel(m_, f_, Panel::Car), IoError);
-    EXPECT_TRUE(m_.win.CarPanel.Visible);
+    OpenPanel(m_, win_, Panel::Car);
+    EditPanelLine(win_, Panel::Car, 4, "1500");
+    EXPECT_THROW(ApplyPanel(m_, win_, f_, Panel::Car), IoError);
+    EXPECT_TRUE(win_.CarPanel.Visible);
     EXPECT_EQ(m_.cfg.VehicleMass, 1500);
 }
 
 TEST_F(PanelTest, CarFolderPanelSwitchesTheCar) {
     fs::copy(dir_ / "Smabil16", dir_ / "Bil2");
-    OpenPanel(m_, Panel::CarFolder);
-    EXPECT_EQ(m_.win.CarFolderPanel.Values, Lines{m_.cfg.CarFolder});
-    EditPanelLine(m_, Panel::CarFolder, 0, "Bil2");
-    ApplyPanel(m_, f_, Panel::CarFolder);
+    OpenPanel(m_, win_, Panel::CarFolder);
+    EXPECT_EQ(win_.CarFolderPanel.Values, Lines{m_.cfg.CarFolder});
+    EditPanelLine(win_, Panel::CarFolder, 0, "Bil2");
+    ApplyPanel(m_, win_, f_, Panel::CarFolder);
     EXPECT_EQ(m_.cfg.CarFolder, m_.cfg.StartFolder + "\\Bil2");
     EXPECT_EQ(m_.cfg.Tforb, m_.cfg.StartFolder + "\\Bil2\\MOTOR.TAB");
     EXPECT_EQ(m_.cfg.Mussfil, m_.cfg.StartFolder + "\\Bil2\\Vgrad.BMP");
     // The title names the car model as it was before the apply.
     EXPECT_EQ(m_.disp.Title, std::string("    Provkorning   Bilmodell: Smabil16") + kMakerLine);
-    EXPECT_FALSE(m_.win.CarFolderPanel.Visible);
+    EXPECT_FALSE(win_.CarFolderPanel.Visible);
     EXPECT_EQ(m_.cfg.ConstantsChanged, 0);
 
     // A folder without the car's tables: the boxes are hidden already.
-    OpenPanel(m_, Panel::CarFolder);
-    EditPanelLine(m_, Panel::CarFolder, 0, "Ingen");
-    EXPECT_THROW(ApplyPanel(m_, f_, Panel::CarFolder), IoError);
-    EXPECT_FALSE(m_.win.CarFolderPanel.Visible);
+    OpenPanel(m_, win_, Panel::CarFolder);
+    EditPanelLine(win_, Panel::CarFolder, 0, "Ingen");
+    EXPECT_THROW(ApplyPanel(m_, win_, f_, Panel::CarFolder), IoError);
+    EXPECT_FALSE(win_.CarFolderPanel.Visible);
     EXPECT_EQ(m_.cfg.ConstantsChanged, 1);
 }
 
@@ -521,8 +524,8 @@ TEST_F(PanelTest, AppliedPanelsReadTheTablesAgain) {
             text += l + "\r\n";
     }
     test::WriteFileBytes(engine.string(), text);
-    OpenPanel(m_, Panel::Car);
-    ApplyPanel(m_, f_, Panel::Car);
+    OpenPanel(m_, win_, Panel::Car);
+    ApplyPanel(m_, win_, f_, Panel::Car);
     EXPECT_GT(m_.sim.TorqueAxisMax, before);
 }
 
@@ -572,70 +575,102 @@ TEST_F(PanelTest, NoticeAndInstructionsCloseWithTheirRedrawRules) {
         StopStart(m_, f_);  // paused: the timer is off
         if (c.frames == 0) m_.disp.TimerEnabled = false;
 
-        RunMenuCommand(m_, f_, MenuCommand::PrintConstants);
-        EXPECT_TRUE(m_.win.NoticeVisible);
+        RunMenuCommand(m_, win_, f_, MenuCommand::PrintConstants);
+        EXPECT_TRUE(win_.NoticeVisible);
         EXPECT_FALSE(m_.disp.Edit5Visible);
         EXPECT_FALSE(m_.disp.TimerEnabled);  // not touched
-        ClickBox(m_, f_, Box::Notice);
-        EXPECT_FALSE(m_.win.NoticeVisible);
+        ClickBox(m_, win_, f_, Box::Notice);
+        EXPECT_FALSE(win_.NoticeVisible);
         EXPECT_EQ(m_.disp.TimerEnabled, c.noticeRestarts) << c.frames;
         EXPECT_EQ(m_.disp.Edit5Visible, c.noticeRestarts) << c.frames;
 
         m_.disp.TimerEnabled = false;
-        RunMenuCommand(m_, f_, MenuCommand::Instructions);
-        EXPECT_TRUE(m_.win.InstructionsVisible);
+        RunMenuCommand(m_, win_, f_, MenuCommand::Instructions);
+        EXPECT_TRUE(win_.InstructionsVisible);
         EXPECT_FALSE(m_.disp.Edit5Visible);
-        ClickBox(m_, f_, Box::Instructions);
-        EXPECT_FALSE(m_.win.InstructionsVisible);
+        ClickBox(m_, win_, f_, Box::Instructions);
+        EXPECT_FALSE(win_.InstructionsVisible);
         EXPECT_EQ(m_.disp.Edit5Visible, c.instructionsRedraw) << c.frames;
         EXPECT_FALSE(m_.disp.TimerEnabled);  // never touched
     }
 }
 
 TEST_F(PanelTest, SoundSwitchStartPictureAndPreword) {
-    EXPECT_EQ(ContentOf(m_, MenuCommand::SwitchSound).lines, Lines{W("Ljud på")});
-    RunMenuCommand(m_, f_, MenuCommand::SwitchSound);
+    EXPECT_EQ(ContentOf(win_, MenuCommand::SwitchSound).lines, Lines{W("Ljud på")});
+    RunMenuCommand(m_, win_, f_, MenuCommand::SwitchSound);
     EXPECT_TRUE(m_.disp.SoundOn);
-    EXPECT_EQ(ContentOf(m_, MenuCommand::SwitchSound).lines, Lines{"Tyst"});
-    RunMenuCommand(m_, f_, MenuCommand::SwitchSound);
+    EXPECT_EQ(ContentOf(win_, MenuCommand::SwitchSound).lines, Lines{"Tyst"});
+    RunMenuCommand(m_, win_, f_, MenuCommand::SwitchSound);
     EXPECT_FALSE(m_.disp.SoundOn);
-    EXPECT_EQ(ContentOf(m_, MenuCommand::SwitchSound).lines, Lines{W("Ljud på")});
+    EXPECT_EQ(ContentOf(win_, MenuCommand::SwitchSound).lines, Lines{W("Ljud på")});
 
     const BoxGeometry place{248, 176, 369, 281}, enlarged{0, 0, 750, 580};
-    EXPECT_EQ(m_.win.StartPicture, place);
-    ClickBox(m_, f_, Box::StartPicture);
-    EXPECT_EQ(m_.win.StartPicture, enlarged);
-    ClickBox(m_, f_, Box::StartPicture);
-    EXPECT_EQ(m_.win.StartPicture, place);
-    ClickBox(m_, f_, Box::StartPicture);
-    Start(m_, f_);  // moved away and hidden, in whatever size it had
-    EXPECT_FALSE(m_.win.StartPictureVisible);
-    EXPECT_EQ(m_.win.StartPicture.Top, 590);
-    EXPECT_FALSE(m_.win.TitleLabelVisible);
-    ClickBox(m_, f_, Box::StartPicture);  // hidden: no click reaches it
-    EXPECT_EQ(m_.win.StartPicture.Left, 0);
+    EXPECT_EQ(win_.StartPicture, place);
+    ClickBox(m_, win_, f_, Box::StartPicture);
+    EXPECT_EQ(win_.StartPicture, enlarged);
+    ClickBox(m_, win_, f_, Box::StartPicture);
+    EXPECT_EQ(win_.StartPicture, place);
+    ClickBox(m_, win_, f_, Box::StartPicture);
+    EXPECT_TRUE(win_.StartButtonVisible);
+    Start(m_, win_, f_);  // moved away and hidden, in whatever size it had
+    EXPECT_FALSE(win_.StartButtonVisible);
+    EXPECT_FALSE(win_.StartPictureVisible);
+    EXPECT_EQ(win_.StartPicture.Top, 590);
+    EXPECT_FALSE(win_.TitleLabelVisible);
+    ClickBox(m_, win_, f_, Box::StartPicture);  // hidden: no click reaches it
+    EXPECT_EQ(win_.StartPicture.Left, 0);
 
     // No "preword.txt": the box is hidden and keeps its text and place.
-    EXPECT_EQ(ContentOf(m_, Box::Preword).visible, false);
-    EXPECT_EQ(ContentOf(m_, Box::Preword).lines, Lines{"MemoPreword"});
-    EXPECT_EQ(m_.win.PrewordBox, (BoxGeometry{16, 456, 185, 89}));
+    EXPECT_EQ(ContentOf(m_, win_, Box::Preword).visible, false);
+    EXPECT_EQ(ContentOf(m_, win_, Box::Preword).lines, Lines{"MemoPreword"});
+    EXPECT_EQ(win_.PrewordBox, (BoxGeometry{16, 456, 185, 89}));
 }
 
 TEST_F(PanelTest, PrewordFromItsFileUntilClickedAway) {
     test::WriteFileBytes((dir_ / "preword.txt").string(), "F\xf6rord\r\n\r\nrad 3");
     m_ = Model();
-    StartupSequence(m_, f_);  // in the same folder, now with its preword
+    win_ = WindowState();
+    StartupSequence(m_, win_, f_);  // in the same folder, now with its preword
     EXPECT_TRUE(m_.disp.PrewordVisible);
     EXPECT_EQ(m_.disp.PrewordLines, (Lines{"F\xf6rord", "", "rad 3"}));
-    EXPECT_EQ(m_.win.PrewordBox, (BoxGeometry{1, 1, 780, 580}));
-    ClickBox(m_, f_, Box::Preword);
+    EXPECT_EQ(win_.PrewordBox, (BoxGeometry{1, 1, 780, 580}));
+    ClickBox(m_, win_, f_, Box::Preword);
     EXPECT_FALSE(m_.disp.PrewordVisible);
+}
+
+// The preword is laid over the window as soon as it has been read: also when
+// a later step of the start-up fails, never when reading it fails.
+TEST_F(PanelTest, ThePrewordsPlaceWhenTheStartUpFails) {
+    struct Case {
+        const char* what;
+        bool prewordFolder;  // "preword.txt" is a folder: it cannot be read
+        BoxGeometry place;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"no CONS.VAL", false, {1, 1, 780, 580}, {"F\xf6rord"}},
+        {"preword unreadable", true, {16, 456, 185, 89}, {"MemoPreword"}},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        fs::remove(dir_ / "CONS.VAL");
+        if (c.prewordFolder)
+            fs::create_directory(dir_ / "preword.txt");
+        else
+            test::WriteFileBytes((dir_ / "preword.txt").string(), "F\xf6rord\r\n");
+        m_ = Model();
+        win_ = WindowState();
+        EXPECT_THROW(StartupSequence(m_, win_, f_), IoError) << c.what;
+        EXPECT_EQ(win_.PrewordBox, c.place) << c.what;
+        EXPECT_TRUE(m_.disp.PrewordVisible) << c.what;
+        EXPECT_EQ(m_.disp.PrewordLines, c.lines) << c.what;
+    }
 }
 
 // ------------------------------------------------------------ menus
 
 TEST(Menus, TheMenuBarInOrderWithEveryCaption) {
-    const Model m;
+    const WindowState win;
     std::vector<std::string> seen;
     for (const MenuDef& menu : MenuBar()) {
         std::string line = Utf8ToCp1252(menu.caption) + ":";
@@ -643,7 +678,7 @@ TEST(Menus, TheMenuBarInOrderWithEveryCaption) {
         for (const MenuEntry& e : menu.entries)
             line += e.separator
                         ? std::string(" -")
-                        : " " + MenuCaption(m, e.command) + " [" + MenuItemName(e.command) + "]";
+                        : " " + MenuCaption(win, e.command) + " [" + MenuItemName(e.command) + "]";
         seen.push_back(line);
     }
     const std::vector<std::string> expected = {
@@ -664,6 +699,7 @@ TEST(Menus, TheMenuBarInOrderWithEveryCaption) {
 TEST(Menus, FileDialogsAskWithTheirOwnTitlesFiltersAndNames) {
     Model m;
     m.cfg.CarFolder = "C:\\S\\Bil";
+    const WindowState win;
     struct Case {
         MenuCommand command;
         FileDialogRequest request;
@@ -681,7 +717,7 @@ TEST(Menus, FileDialogsAskWithTheirOwnTitlesFiltersAndNames) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(AsksForFile(c.command));
-        const FileDialogRequest d = FileDialogOf(m, c.command);
+        const FileDialogRequest d = FileDialogOf(m, win, c.command);
         EXPECT_EQ(d.save, c.request.save);
         EXPECT_EQ(d.title, c.request.title);
         EXPECT_EQ(d.filter, c.request.filter);
@@ -695,10 +731,10 @@ TEST(Menus, FileDialogsAskWithTheirOwnTitlesFiltersAndNames) {
 }
 
 // Everything the window shows, to tell whether a command changed anything.
-std::string Shown(const Model& m) {
+std::string Shown(const Model& m, const WindowState& win) {
     std::string all;
-    for (Box b : kBoxes) all += DumpText(ContentOf(m, b));
-    all += DumpText(ContentOf(m, MenuCommand::SwitchSound));
+    for (Box b : kBoxes) all += DumpText(ContentOf(m, win, b));
+    all += DumpText(ContentOf(win, MenuCommand::SwitchSound));
     return all + (m.disp.TimerEnabled ? "on" : "off") + std::to_string(m.sim.Paused) +
            std::to_string(m.sim.StepCount);
 }
@@ -719,21 +755,21 @@ TEST_F(PanelTest, EveryMenuCommandWithoutADialog) {
     };
     Run(5);
     for (const auto& c : cases) {
-        ASSERT_FALSE(IsVisible(m_, c.shows));
-        RunMenuCommand(m_, f_, c.command);
-        EXPECT_TRUE(IsVisible(m_, c.shows)) << MenuItemName(c.command);
+        ASSERT_FALSE(IsVisible(m_, win_, c.shows));
+        RunMenuCommand(m_, win_, f_, c.command);
+        EXPECT_TRUE(IsVisible(m_, win_, c.shows)) << MenuItemName(c.command);
         EXPECT_TRUE(m_.disp.TimerEnabled);  // none stops the run
     }
     // The items without an action change nothing at all.
-    const std::string before = Shown(m_);
+    const std::string before = Shown(m_, win_);
     for (MenuCommand c :
          {MenuCommand::EmptyItem, MenuCommand::PrintEverything, MenuCommand::EditSounds})
-        RunMenuCommand(m_, f_, c);
-    EXPECT_EQ(Shown(m_), before);
+        RunMenuCommand(m_, win_, f_, c);
+    EXPECT_EQ(Shown(m_, win_), before);
     // "Stopp/Start" pauses and resumes.
-    RunMenuCommand(m_, f_, MenuCommand::PauseOrResume);
+    RunMenuCommand(m_, win_, f_, MenuCommand::PauseOrResume);
     EXPECT_FALSE(m_.disp.TimerEnabled);
-    RunMenuCommand(m_, f_, MenuCommand::PauseOrResume);
+    RunMenuCommand(m_, win_, f_, MenuCommand::PauseOrResume);
     EXPECT_TRUE(m_.disp.TimerEnabled);
 }
 
@@ -745,20 +781,20 @@ TEST_F(PanelTest, DialogCommandsActOnlyOnAConfirmedName) {
          {MenuCommand::LoadConstants, MenuCommand::LoadMap, MenuCommand::SaveConstants,
           MenuCommand::LoadSnapshot, MenuCommand::SaveSnapshot}) {
         BeforeFileDialog(m_, c);
-        EXPECT_NO_THROW(RunMenuCommand(m_, f_, c, std::nullopt)) << MenuItemName(c);
+        EXPECT_NO_THROW(RunMenuCommand(m_, win_, f_, c, std::nullopt)) << MenuItemName(c);
         EXPECT_TRUE(m_.disp.TimerEnabled) << MenuItemName(c);  // the run goes on
     }
     EXPECT_EQ(m_.cfg.ConstantsFileName, constantsFile);
-    EXPECT_EQ(FileDialogOf(m_, MenuCommand::LoadConstants).initialName, "CONS.VAL");
+    EXPECT_EQ(FileDialogOf(m_, win_, MenuCommand::LoadConstants).initialName, "CONS.VAL");
 
     // A confirmed save writes the file, and its dialog offers the name next time.
     const std::string saved = tmp_.file("ny.VAL");
-    RunMenuCommand(m_, f_, MenuCommand::SaveConstants, saved);
+    RunMenuCommand(m_, win_, f_, MenuCommand::SaveConstants, saved);
     EXPECT_TRUE(fs::exists(saved));
-    EXPECT_EQ(FileDialogOf(m_, MenuCommand::SaveConstants).initialName, saved);
-    RunMenuCommand(m_, f_, MenuCommand::LoadConstants, saved);
+    EXPECT_EQ(FileDialogOf(m_, win_, MenuCommand::SaveConstants).initialName, saved);
+    RunMenuCommand(m_, win_, f_, MenuCommand::LoadConstants, saved);
     EXPECT_EQ(m_.cfg.ConstantsFileName, saved);
-    EXPECT_EQ(FileDialogOf(m_, MenuCommand::LoadConstants).initialName, saved);
+    EXPECT_EQ(FileDialogOf(m_, win_, MenuCommand::LoadConstants).initialName, saved);
 }
 
 // ------------------------------------------------------------ components
@@ -778,29 +814,40 @@ TEST(Components, NamesAndTheirDumps) {
         EXPECT_FALSE(BoxNamed(unknown) || MenuItemNamed(unknown)) << unknown;
 
     Model m;
+    const WindowState win;
     m.disp.Title = "Kravelo \xc3\x85";  // the title is UTF-8; a dump writes bytes
-    EXPECT_EQ(DumpText(ContentOf(m, Box::WindowTitle)), "visible\r\nKravelo \xc5\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, Box::StartPicture)), "visible\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, Box::MessageField)), "hidden\r\n\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, Box::CarFolderField)), "hidden\r\n\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, Box::CarValues)), "hidden\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, MenuCommand::EmptyItem)), "visible\r\n\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, Box::TitleLabel)), "visible\r\nK r a v e l o\r\n");
+    EXPECT_EQ(DumpText(ContentOf(m, win, Box::WindowTitle)), "visible\r\nKravelo \xc5\r\n");
+    EXPECT_EQ(DumpText(ContentOf(m, win, Box::StartPicture)), "visible\r\n");
+    EXPECT_EQ(DumpText(ContentOf(m, win, Box::MessageField)), "hidden\r\n\r\n");
+    EXPECT_EQ(DumpText(ContentOf(m, win, Box::CarFolderField)), "hidden\r\n\r\n");
+    EXPECT_EQ(DumpText(ContentOf(m, win, Box::CarValues)), "hidden\r\n");
+    EXPECT_EQ(DumpText(ContentOf(win, MenuCommand::EmptyItem)), "visible\r\n\r\n");
+    EXPECT_EQ(DumpText(ContentOf(m, win, Box::TitleLabel)), "visible\r\nK r a v e l o\r\n");
     m.disp.Edit2Text = "Dikeskörning";
     m.disp.Edit2Visible = true;
-    EXPECT_EQ(DumpText(ContentOf(m, Box::MessageField)), "visible\r\nDikesk\xf6rning\r\n");
+    EXPECT_EQ(DumpText(ContentOf(m, win, Box::MessageField)), "visible\r\nDikesk\xf6rning\r\n");
 }
 
 TEST_F(PanelTest, TheKeyFieldHoldsTheKeysUntilTheFrame) {
-    EXPECT_EQ(m_.win.KeyFieldText, "Edit1");
+    EXPECT_EQ(win_.KeyFieldText, "Edit1");
     Run(1);
-    EXPECT_EQ(m_.win.KeyFieldText, "");
-    KeyPress(m_, '8');
-    KeyPress(m_, '2');
-    EXPECT_EQ(m_.win.KeyFieldText, "82");
+    EXPECT_EQ(win_.KeyFieldText, "");
+    KeyPress(m_, win_, '8');
+    KeyPress(m_, win_, '2');
+    EXPECT_EQ(win_.KeyFieldText, "82");
     EXPECT_EQ(m_.sim.KeyCommand, '2');
-    RunFrame(m_, f_);
-    EXPECT_EQ(m_.win.KeyFieldText, "");
+    EXPECT_TRUE(RunFrame(m_, win_, f_));
+    EXPECT_EQ(win_.KeyFieldText, "");
+
+    // A frame that finds the run over does nothing: the keys stay.
+    m_.cfg.EndTime = m_.sim.SimTime;
+    KeyPress(m_, win_, '4');
+    EXPECT_FALSE(RunFrame(m_, win_, f_));
+    EXPECT_EQ(win_.KeyFieldText, "4");
+    // The field holds at most 250 characters.
+    for (int i = 0; i < 300; ++i) KeyPress(m_, win_, '6');
+    EXPECT_EQ(win_.KeyFieldText, "4" + std::string(249, '6'));
+    EXPECT_EQ(m_.sim.KeyCommand, '6');
 }
 
 }  // namespace

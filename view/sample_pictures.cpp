@@ -1,21 +1,23 @@
 // The pictures of the sample start folder (see sample_pictures.h).
-#include "qt/sample_pictures.h"
+#include "view/sample_pictures.h"
 
-#include <QColor>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "formats/bmp.h"
 #include "formats/errors.h"
+#include "formats/file_write.h"
 #include "formats/table_lookup.h"
 #include "persist/files.h"
 #include "sim/state.h"
 #include "sim/step.h"
+#include "view/raster.h"
 
 namespace kravelo {
 namespace {
@@ -132,15 +134,31 @@ std::vector<char32_t> CodePoints(std::string_view s) {
 
 // ------------------------------------------------------------ raster
 // Integer rules only: a pixel belongs to a shape when its centre does.
+// Rectangles follow the canvas's rules (view/raster.h); the polygons and
+// ellipses here have corners and centres between pixels.
 
-void Put(QImage& img, int x, int y, QRgb c) {
-    if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) img.setPixel(x, y, c);
+using Rgb32 = uint32_t;  // 0xFFRRGGBB
+
+// A picture of w x h pixels of one colour.
+Picture Blank(int w, int h, Rgb32 c) {
+    Picture p;
+    p.Width = w;
+    p.Height = h;
+    p.Pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), c);
+    return p;
 }
 
-// Right and bottom edges exclusive.
-void FillRect(QImage& img, int x0, int y0, int x1, int y1, QRgb c) {
-    for (int y = std::max(0, y0); y < std::min(img.height(), y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(img.width(), x1); ++x) img.setPixel(x, y, c);
+void Put(Picture& img, int x, int y, Rgb32 c) {
+    if (x >= 0 && y >= 0 && x < img.Width && y < img.Height)
+        img.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.Width) +
+                   static_cast<std::size_t>(x)] = c;
+}
+
+// Right and bottom edges exclusive; nothing when x1 <= x0 or y1 <= y0.
+void FillRect(Picture& img, int x0, int y0, int x1, int y1, Rgb32 c) {
+    if (x0 >= x1 || y0 >= y1 || img.Empty()) return;
+    raster::Surface s{&img.Pixels[0], img.Width, img.Height, img.Width};
+    raster::FillRect(s, x0, y0, x1, y1, c, c);
 }
 
 struct Pt {
@@ -148,12 +166,12 @@ struct Pt {
 };
 
 // Even-odd fill at pixel centres.
-void FillPolygon(QImage& img, const std::vector<Pt>& p, QRgb c) {
+void FillPolygon(Picture& img, const std::vector<Pt>& p, Rgb32 c) {
     if (p.size() < 3) return;
     double minY = p[0].y, maxY = p[0].y;
     for (const Pt& q : p) minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
     const int yStart = std::max(0, static_cast<int>(std::floor(minY)));
-    const int yEnd = std::min(img.height() - 1, static_cast<int>(std::ceil(maxY)));
+    const int yEnd = std::min(img.Height - 1, static_cast<int>(std::ceil(maxY)));
     std::vector<double> xs;
     for (int y = yStart; y <= yEnd; ++y) {
         const double yc = y + 0.5;
@@ -173,7 +191,7 @@ void FillPolygon(QImage& img, const std::vector<Pt>& p, QRgb c) {
     }
 }
 
-void FillEllipse(QImage& img, double cx, double cy, double rx, double ry, QRgb c) {
+void FillEllipse(Picture& img, double cx, double cy, double rx, double ry, Rgb32 c) {
     for (int y = static_cast<int>(std::floor(cy - ry)); y <= static_cast<int>(std::ceil(cy + ry));
          ++y)
         for (int x = static_cast<int>(std::floor(cx - rx));
@@ -183,11 +201,12 @@ void FillEllipse(QImage& img, double cx, double cy, double rx, double ry, QRgb c
         }
 }
 
-void HLine(QImage& img, int x0, int x1, int y, QRgb c) {
-    for (int x = x0; x <= x1; ++x) Put(img, x, y, c);
+// Both ends included.
+void HLine(Picture& img, int x0, int x1, int y, Rgb32 c) {
+    FillRect(img, x0, y, x1 + 1, y + 1, c);
 }
-void VLine(QImage& img, int x, int y0, int y1, QRgb c) {
-    for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) Put(img, x, y, c);
+void VLine(Picture& img, int x, int y0, int y1, Rgb32 c) {
+    FillRect(img, x, std::min(y0, y1), x + 1, std::max(y0, y1) + 1, c);
 }
 
 int TextWidth(std::string_view utf8, int scale) {
@@ -196,7 +215,7 @@ int TextWidth(std::string_view utf8, int scale) {
 }
 
 // Text with its cell's top-left corner at (x, y); only the ink is drawn.
-void DrawText(QImage& img, int x, int y, std::string_view utf8, int scale, QRgb c) {
+void DrawText(Picture& img, int x, int y, std::string_view utf8, int scale, Rgb32 c) {
     for (char32_t ch : CodePoints(utf8)) {
         if (const GlyphDef* g = FindGlyph(ch)) {
             int row = g->top, col = 0;
@@ -218,15 +237,15 @@ void DrawText(QImage& img, int x, int y, std::string_view utf8, int scale, QRgb 
 
 // ------------------------------------------------------------ car front
 struct CarColours {
-    QRgb body, glass, lamp, grille, tyre, bumper, plate;
+    Rgb32 body, glass, lamp, grille, tyre, bumper, plate;
 };
 
 // A small car seen from the front in the box (x, y, w, h): cabin with the
 // windscreen on top, body with lamps and grille, bumper, tyres at the bottom
 // corners (the box's bottom-left pixel stays untouched).
-void DrawCarFront(QImage& img, double x, double y, double w, double h, const CarColours& k) {
+void DrawCarFront(Picture& img, double x, double y, double w, double h, const CarColours& k) {
     auto P = [&](double u, double v) { return Pt{x + u * w, y + v * h}; };
-    auto Box = [&](double u0, double v0, double u1, double v1, QRgb c) {
+    auto Box = [&](double u0, double v0, double u1, double v1, Rgb32 c) {
         FillPolygon(img, {P(u0, v0), P(u1, v0), P(u1, v1), P(u0, v1)}, c);
     };
     Box(0.07, 0.80, 0.24, 1.0, k.tyre);
@@ -246,63 +265,16 @@ void DrawCarFront(QImage& img, double x, double y, double w, double h, const Car
     Box(0.40, 0.73, 0.60, 0.80, k.plate);
 }
 
-// ------------------------------------------------------------ the 16 colours
-constexpr std::array<QRgb, 16> kPalette16 = {
-    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
-    0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
-
-int NearestPaletteIndex(QRgb c) {
-    int best = 0;
-    long bestD = -1;
-    for (int i = 0; i < 16; ++i) {
-        const long dr = qRed(c) - qRed(kPalette16[i]), dg = qGreen(c) - qGreen(kPalette16[i]),
-                   db = qBlue(c) - qBlue(kPalette16[i]);
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestD < 0 || d < bestD) best = i, bestD = d;
-    }
-    return best;
-}
-
-void Put16(std::string& s, uint16_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-void Put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-std::string BmpHeader(int w, int h, int bits, uint32_t rowBytes, uint32_t paletteEntries) {
-    const uint32_t offset = 14 + 40 + 4 * paletteEntries;
-    const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(h);
-    std::string s;
-    s += "BM";
-    Put32(s, offset + imageBytes);
-    Put32(s, 0);
-    Put32(s, offset);
-    Put32(s, 40);
-    Put32(s, static_cast<uint32_t>(w));
-    Put32(s, static_cast<uint32_t>(h));  // bottom-up rows
-    Put16(s, 1);
-    Put16(s, static_cast<uint16_t>(bits));
-    Put32(s, 0);  // no compression
-    Put32(s, imageBytes);
-    Put32(s, 2835);  // 72 dpi
-    Put32(s, 2835);
-    Put32(s, paletteEntries);
-    Put32(s, 0);
-    return s;
-}
-
 // ------------------------------------------------------------ map colours
 // Efficiency bands (lower bounds in %) from the lowest to the best, with
 // their colours: dark blue through green and yellow to dark red.
 constexpr std::array<double, 10> kBandFloor = {10, 15, 20, 25, 28, 30, 32, 33, 34, 35};
-constexpr std::array<QRgb, 11> kBandColour = {0xFF101860, 0xFF1830A8, 0xFF2060E0, 0xFF10A0C0,
-                                              0xFF20B070, 0xFF70C830, 0xFFC8D820, 0xFFF0C000,
-                                              0xFFF08000, 0xFFE03010, 0xFFA00818};
-constexpr QRgb kIsoLine = 0xFF000000;
-constexpr QRgb kAxis = 0xFFFFFFFF;
-constexpr QRgb kFigures = 0xFFD0D0D0;
+constexpr std::array<Rgb32, 11> kBandColour = {0xFF101860, 0xFF1830A8, 0xFF2060E0, 0xFF10A0C0,
+                                               0xFF20B070, 0xFF70C830, 0xFFC8D820, 0xFFF0C000,
+                                               0xFFF08000, 0xFFE03010, 0xFFA00818};
+constexpr Rgb32 kIsoLine = 0xFF000000;
+constexpr Rgb32 kAxis = 0xFFFFFFFF;
+constexpr Rgb32 kFigures = 0xFFD0D0D0;
 
 int Band(double efficiency) {
     int b = 0;
@@ -327,15 +299,23 @@ double MapTorqueAxisMax(const std::string& engineTable, double maxEngineRpm) {
     return m.sim.TorqueAxisMax;
 }
 
-QImage DrawEfficiencyMap(const std::string& engineTable, double maxEngineRpm) {
+Picture DrawEfficiencyMap(const std::string& engineTable, double maxEngineRpm) {
+    // Beyond these the columns cannot be counted (none below 0 rpm).
+    if (!(maxEngineRpm >= 0 && maxEngineRpm <= kMapMaxEngineRpm)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Kan inte rita kartan: högsta varvtalet ska vara ett tal från 0 till %.0f, "
+                      "inte %g",
+                      kMapMaxEngineRpm, maxEngineRpm);
+        throw std::invalid_argument(text);
+    }
     const double axisMax = MapTorqueAxisMax(engineTable, maxEngineRpm);
     const double scale = axisMax / 200.0;  // Nm per row
     const int lastColumn = kMapZeroRpmColumn + static_cast<int>(maxEngineRpm / kMapRpmPerColumn);
     const int keyColumn = lastColumn + 16;
     const int width = std::max(420, keyColumn + 40);
 
-    QImage img(width, kMapHeight, QImage::Format_RGB32);
-    img.fill(0xFF000000);
+    Picture img = Blank(width, kMapHeight, 0xFF000000);
 
     // Bands: every pixel stands for the operating points that the program
     // marks on it (engine speed / 20 and 200 - torque / scale, truncated), and
@@ -366,7 +346,7 @@ QImage DrawEfficiencyMap(const std::string& engineTable, double maxEngineRpm) {
             if (b < 0) continue;
             const int right = bandAt(i + 1, row), below = bandAt(i, row + 1);
             const bool iso = (right >= 0 && right != b) || (below >= 0 && below != b);
-            img.setPixel(kMapZeroRpmColumn + i, row, iso ? kIsoLine : kBandColour[b]);
+            Put(img, kMapZeroRpmColumn + i, row, iso ? kIsoLine : kBandColour[b]);
         }
 
     // The full-load curve, joined from column to column.
@@ -415,24 +395,23 @@ QImage DrawEfficiencyMap(const std::string& engineTable, double maxEngineRpm) {
     return img;
 }
 
-QImage DrawOncomingCar(int n) {
+Picture DrawOncomingCar(int n) {
     static constexpr int kWidth[4] = {40, 60, 80, 120};
     const int w = kWidth[std::clamp(n, 1, 4) - 1];
     const int h = w * 85 / 100;
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(0xFFFF00FF);  // left out when drawn: the bottom-left pixel's colour
+    // Left out when drawn: the bottom-left pixel's colour.
+    Picture img = Blank(w, h, 0xFFFF00FF);
     const CarColours k{0xFF0000FF, 0xFF9AB8C8, 0xFFFFF4C0, 0xFF303030,
                        0xFF101010, 0xFF0000FF, 0xFFF0F0F0};
     DrawCarFront(img, 0, 0, w, h, k);
     return img;
 }
 
-QImage DrawStartPicture() {
-    QImage img(640, 480, QImage::Format_RGB32);
-    const QRgb black = kPalette16[0], green = kPalette16[2], navy = kPalette16[4],
-               teal = kPalette16[6], silver = kPalette16[7], grey = kPalette16[8],
-               yellow = kPalette16[11], blue = kPalette16[12], white = kPalette16[15];
-    img.fill(blue);
+Picture DrawStartPicture() {
+    const auto& k16 = kBmpStandardColours;
+    const Rgb32 black = k16[0], green = k16[2], navy = k16[4], teal = k16[6], silver = k16[7],
+                grey = k16[8], yellow = k16[11], blue = k16[12], white = k16[15];
+    Picture img = Blank(640, 480, blue);
 
     // Fields and a road running towards the viewer.
     FillRect(img, 0, 250, 640, 440, green);
@@ -465,74 +444,36 @@ QImage DrawStartPicture() {
     return img;
 }
 
-std::string EncodeBmp24(const QImage& img) {
-    const int w = img.width(), h = img.height();
-    const uint32_t rowBytes = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
-    std::string s = BmpHeader(w, h, 24, rowBytes, 0);
-    for (int y = h - 1; y >= 0; --y) {
-        std::string row(rowBytes, '\0');
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = img.pixel(x, y);
-            row[3 * x] = static_cast<char>(qBlue(c));
-            row[3 * x + 1] = static_cast<char>(qGreen(c));
-            row[3 * x + 2] = static_cast<char>(qRed(c));
-        }
-        s += row;
+namespace {
+
+// The whole file, written anew; false after the message on stderr.
+bool WritePicture(const std::string& path, const std::string& bytes) {
+    try {
+        WriteWholeFile(path, bytes);
+        return true;
+    } catch (const IoError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
     }
-    return s;
 }
 
-std::string EncodeBmp4(const QImage& img) {
-    const int w = img.width(), h = img.height();
-    const uint32_t rowBytes = ((static_cast<uint32_t>(w) + 1) / 2 + 3) & ~3u;
-    std::string s = BmpHeader(w, h, 4, rowBytes, 16);
-    for (QRgb c : kPalette16) {
-        s.push_back(static_cast<char>(qBlue(c)));
-        s.push_back(static_cast<char>(qGreen(c)));
-        s.push_back(static_cast<char>(qRed(c)));
-        s.push_back('\0');
-    }
-    for (int y = h - 1; y >= 0; --y) {
-        std::string row(rowBytes, '\0');
-        for (int x = 0; x < w; ++x) {
-            const int idx = NearestPaletteIndex(img.pixel(x, y));
-            row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 == 0 ? idx << 4 : idx));
-        }
-        s += row;
-    }
-    return s;
-}
-
-bool WriteFileExactly(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
-}
+}  // namespace
 
 bool WriteSamplePictures(const std::string& outDir) {
     const std::string dir = outDir.empty() ? std::string(".") : outDir;
     for (int n = 1; n <= 4; ++n) {
         const std::string path = dir + "/MOT" + std::to_string(n) + ".BMP";
-        if (!WriteFileExactly(path, EncodeBmp24(DrawOncomingCar(n)))) {
-            std::fprintf(stderr, "Kan inte skriva filen \"%s\"\n", path.c_str());
-            return false;
-        }
+        if (!WritePicture(path, EncodeBmp24(DrawOncomingCar(n)))) return false;
     }
     const std::string start = dir + "/START.BMP";
-    if (!WriteFileExactly(start, EncodeBmp4(DrawStartPicture()))) {
-        std::fprintf(stderr, "Kan inte skriva filen \"%s\"\n", start.c_str());
-        return false;
-    }
-    return true;
+    return WritePicture(start, EncodeBmp4(DrawStartPicture()));
 }
 
 bool DrawMapTool(const std::string& carFolder, const std::string& outBmp, double maxEngineRpm,
                  const std::string& engineTable) {
     const std::string table =
         (carFolder.empty() ? std::string(".") : carFolder) + "/" + engineTable;
-    QImage img;
+    Picture img;
     try {
         img = DrawEfficiencyMap(table, maxEngineRpm);
     } catch (const IoError& e) {
@@ -541,12 +482,11 @@ bool DrawMapTool(const std::string& carFolder, const std::string& outBmp, double
     } catch (const TableLookupFailed& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return false;
-    }
-    if (!WriteFileExactly(outBmp, EncodeBmp24(img))) {
-        std::fprintf(stderr, "Kan inte skriva filen \"%s\"\n", outBmp.c_str());
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return false;
     }
-    return true;
+    return WritePicture(outBmp, EncodeBmp24(img));
 }
 
 }  // namespace kravelo
