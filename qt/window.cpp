@@ -285,8 +285,7 @@ namespace {
 
 // Why the drive stands where it stands: ended, or still going.
 std::string ReportEnd(const Model& m) {
-    const std::string reason = EndReasonOf(m);
-    return reason.empty() ? "running" : reason;
+    return RunEndToken(RunEndOf(m));
 }
 
 }  // namespace
