@@ -84,9 +84,11 @@ void ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan&
     plan = SweepPlan{};
     plan.fileName = fileName;
     std::vector<CsvRecord> records;
-    int64_t badLine = 0;
-    std::string why;
-    if (!ReadCsv(bytes, records, badLine, why)) throw ParseError(PlanError(fileName, badLine, why));
+    try {
+        records = ReadCsv(bytes);
+    } catch (const CsvError& e) {
+        throw ParseError(PlanError(fileName, e.line(), e.problem()));
+    }
     if (records.empty()) {
         throw ParseError("Fel i filen \"" + DisplayBytes(fileName) +
                          "\": planen är tom, ingen rubrikrad");

@@ -47,8 +47,8 @@ void AppendCsvInteger(std::string& out, int64_t v) {
 
 // ----------------------------------------------------------------- reading
 
-bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& badLine,
-             std::string& why) {
+std::vector<CsvRecord> ReadCsv(std::string_view text) {
+    std::vector<CsvRecord> records;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::size_t i = 0;
     int64_t line = 1;
@@ -68,9 +68,7 @@ bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& ba
                 ++i;
                 for (;;) {
                     if (i >= text.size()) {
-                        badLine = startLine;
-                        why = "citattecknet stängs aldrig";
-                        return false;
+                        throw CsvError(startLine, "citattecknet stängs aldrig");
                     }
                     const char c = text[i++];
                     if (c == '"') {
@@ -87,9 +85,7 @@ bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& ba
                 while (blank(i)) ++i;
                 if (i < text.size() && text[i] != ',' && text[i] != '\n' &&
                     !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-                    badLine = line;
-                    why = "tecken efter ett citerat värde";
-                    return false;
+                    throw CsvError(line, "tecken efter ett citerat värde");
                 }
             } else {
                 const std::size_t start = i;
@@ -115,7 +111,7 @@ bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& ba
         const bool blankLine = rec.fields.size() == 1 && rec.fields[0].empty() && !quotedAny;
         if (!blankLine) records.push_back(std::move(rec));
     }
-    return true;
+    return records;
 }
 
 }  // namespace kravelo

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/errors.h"
+
 namespace kravelo {
 
 // ----------------------------------------------------------------- writing
@@ -37,10 +39,23 @@ struct CsvRecord {
 // Reads CSV text: fields separated by commas, records by CR LF or LF; a field
 // in double quotes may hold commas, line ends and doubled quotes. Blanks and
 // tabs around a field are dropped, except inside its quotes. A UTF-8 byte
-// order mark in front is passed over; blank lines are skipped. Appends the
-// records to `records`; false with the line and the problem
-// ("citattecknet stängs aldrig", "tecken efter ett citerat värde").
-bool ReadCsv(std::string_view text, std::vector<CsvRecord>& records, int64_t& badLine,
-             std::string& why);
+// order mark in front is passed over; blank lines are skipped. Throws
+// CsvError with the line and the problem ("citattecknet stängs aldrig",
+// "tecken efter ett citerat värde") when the text does not read.
+std::vector<CsvRecord> ReadCsv(std::string_view text);
+
+// CSV text that does not read: the line (from 1) and the problem. Whoever
+// knows the file's name turns it into a message that names it.
+class CsvError : public ParseError {
+  public:
+    CsvError(int64_t line, const std::string& problem)
+        : ParseError(problem), line_(line), problem_(problem) {}
+    int64_t line() const { return line_; }
+    const std::string& problem() const { return problem_; }
+
+  private:
+    int64_t line_;
+    std::string problem_;
+};
 
 }  // namespace kravelo

@@ -104,7 +104,7 @@ constexpr GlyphDef kGlyphs[] = {
     {U'%', 1, "##..# ##.#. ...#. ..#.. .#... .#.## #..##"},
 };
 
-constexpr int kCellWidth = 5, kCellHeight = 10, kAdvance = 6;
+constexpr int kAdvance = 6;  // a glyph is 5 pixels wide, then a blank column
 
 const GlyphDef* FindGlyph(char32_t c) {
     for (const GlyphDef& g : kGlyphs)

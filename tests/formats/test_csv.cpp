@@ -131,21 +131,22 @@ TEST(ReadCsv, SplitsFieldsAndRecords) {
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<CsvRecord> records;
-        int64_t badLine = 0;
-        std::string why;
-        const bool ok = ReadCsv(c.text, records, badLine, why);
         if (c.badLine == 0) {
-            ASSERT_TRUE(ok) << why;
+            std::vector<CsvRecord> records;
+            ASSERT_NO_THROW(records = ReadCsv(c.text));
             ASSERT_EQ(records.size(), c.records.size());
             for (std::size_t i = 0; i < records.size(); ++i) {
                 EXPECT_EQ(records[i].line, c.records[i].first) << i;
                 EXPECT_EQ(records[i].fields, c.records[i].second) << i;
             }
         } else {
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(badLine, c.badLine);
-            EXPECT_EQ(why, c.why);
+            try {
+                ReadCsv(c.text);
+                ADD_FAILURE() << "read";
+            } catch (const CsvError& e) {
+                EXPECT_EQ(e.line(), c.badLine);
+                EXPECT_EQ(e.problem(), c.why);
+            }
         }
     }
 }
@@ -166,9 +167,7 @@ TEST(ReadCsv, ReadsBackWhatIsWritten) {
         text += "\r\n";
     }
     std::vector<CsvRecord> records;
-    int64_t badLine = 0;
-    std::string why;
-    ASSERT_TRUE(ReadCsv(text, records, badLine, why)) << why;
+    ASSERT_NO_THROW(records = ReadCsv(text));
     ASSERT_EQ(records.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(records[i].fields, rows[i]) << i;
     EXPECT_EQ(records[2].line, 4);  // the second row spans two lines
