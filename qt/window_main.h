@@ -54,7 +54,7 @@ class MainWindow : public QMainWindow {
     void Frame();
     // Runs a menu command as a click on its item does (file dialogs asked first).
     void RunMenu(MenuCommand c);
-    // Shows the state of the model in the widgets.
+    // Shows the shown texts, the window state and the model's timer in the widgets.
     void Sync();
     // "Diagram": the plots of the drive so far in a window of their own, and
     // the run report saved in a folder the user chooses.
