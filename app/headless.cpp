@@ -135,8 +135,8 @@ class ScriptHooks final : public DriveHooks {
         atStart_ = RunFigures::Of(m);
         HideStartupParts(win_);
     }
-    void Stepped(const Model& m) override {
-        if (writer_) writer_->WriteRow(m);
+    void Stepped(const Model& m, const Frontend& f) override {
+        if (writer_) writer_->WriteRow(m, f.texts);
     }
     bool Interrupted() override { return gInterrupted != 0; }
     void Finished(Model&) override {

@@ -124,7 +124,7 @@ void ApplyWindowEvent(Model& m, WindowState& win, Frontend& f, const ScriptEvent
             break;
         case ScriptEvent::Kind::Dump:
             WriteDump(NativePath(ev.path),
-                      ev.onMenuItem ? ContentOf(win, ev.item) : ContentOf(m, win, ev.box),
+                      ev.onMenuItem ? ContentOf(win, ev.item) : ContentOf(win, f.texts, ev.box),
                       m.svc.Dir);
             break;
         default:

@@ -25,10 +25,12 @@ void Char(std::string& out, char c) {
     Text(out, std::string(1, c));
 }
 
-// The columns, in order: name and how the value is written.
+// The columns, in order: name and how the value is written, from the model
+// or (the message field) from what is shown.
 struct Column {
     const char* name;
     void (*write)(std::string&, const Model&);
+    void (*writeShown)(std::string&, const DisplayTexts&) = nullptr;
 };
 
 #define KR_REAL(owner, field)                                                   \
@@ -93,8 +95,8 @@ const Column kColumns[] = {
     KR_INT(sim, MapPointX),
     KR_INT(sim, MapPointY),
     KR_CHAR(sim, KeyCommand),
-    {"Message",
-     [](std::string& o, const Model& m) { Text(o, m.disp.Edit2Visible ? m.disp.Edit2Text : ""); }},
+    {"Message", nullptr,
+     [](std::string& o, const DisplayTexts& t) { Text(o, t.Edit2Visible ? t.Edit2Text : ""); }},
     // Further columns.
     KR_INT(sim, RoadHeadingInt),
     KR_INT(sim, CruiseSteps),
@@ -127,10 +129,13 @@ TraceWriter::~TraceWriter() {
     file_.TryWrite(buf_);
 }
 
-void TraceWriter::WriteRow(const Model& m) {
+void TraceWriter::WriteRow(const Model& m, const DisplayTexts& texts) {
     for (std::size_t i = 0; i < std::size(kColumns); ++i) {
         if (i) buf_ += ',';
-        kColumns[i].write(buf_, m);
+        if (kColumns[i].write)
+            kColumns[i].write(buf_, m);
+        else
+            kColumns[i].writeShown(buf_, texts);
     }
     buf_ += "\r\n";
     if (failed_) buf_.clear();

@@ -6,6 +6,7 @@
 
 #include "formats/file_write.h"
 #include "sim/state.h"
+#include "view/display_texts.h"
 
 namespace kravelo {
 
@@ -17,7 +18,8 @@ class TraceWriter {
     TraceWriter(const TraceWriter&) = delete;
     TraceWriter& operator=(const TraceWriter&) = delete;
 
-    void WriteRow(const Model& m);
+    // One row: the model's values and the message field of what is shown.
+    void WriteRow(const Model& m, const DisplayTexts& texts);
     // Writes out what is buffered; throws IoError on a write error, once:
     // rows are dropped from then on.
     void Flush();

@@ -104,10 +104,11 @@ void BM_FullFrame(benchmark::State& state) {
     EnsureApp();
     Model m = RunningModel();
     QtCanvas canvas;
+    DisplayTexts texts;
     int frame = 0;
     for (auto _ : state) {
         Advance(m, frame++);
-        UpdateInstruments(m);
+        UpdateInstruments(m, texts);
         PaintInstruments(m, canvas);
         RoadSamples r = PaintRoadView(m, UpdateRoadView(m), canvas);
         benchmark::DoNotOptimize(r);
@@ -132,10 +133,11 @@ BENCHMARK(BM_CollisionWithoutCanvas)->Repetitions(5)->ReportAggregatesOnly(true)
 void BM_HeadlessDisplayFrame(benchmark::State& state) {
     Model m = RunningModel();
     CollisionCachePtr cache = MakeCollisionCache();
+    DisplayTexts texts;
     int frame = 0;
     for (auto _ : state) {
         Advance(m, frame++);
-        UpdateInstruments(m);
+        UpdateInstruments(m, texts);
         RoadSamples r = DecideCollision(m, UpdateRoadView(m), *cache);
         benchmark::DoNotOptimize(r);
     }

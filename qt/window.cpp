@@ -391,7 +391,7 @@ void MainWindow::FlushAndClose() {
 }
 
 void MainWindow::Sync() {
-    const DisplayState& d = model().disp;
+    const DisplayTexts& d = front_.texts;
     const WindowState& win = win_;
     syncing_ = true;
     setWindowTitle(QString::fromStdString(d.Title));
@@ -417,19 +417,20 @@ void MainWindow::Sync() {
     for (const auto& [box, widget] : boxes_) {
         if (auto* text = qobject_cast<QPlainTextEdit*>(widget);
             text && (PanelOfValues(box) || box == Box::Preword))
-            ShowLines(text, ContentOf(model(), win, box).lines);
+            ShowLines(text, ContentOf(win, d, box).lines);
         else if (widget == carFolderField_ &&
-                 ToBytes(carFolderField_->text()) != ContentOf(model(), win, box).lines.at(0))
-            carFolderField_->setText(FromBytes(ContentOf(model(), win, box).lines.at(0)));
+                 ToBytes(carFolderField_->text()) != ContentOf(win, d, box).lines.at(0))
+            carFolderField_->setText(FromBytes(ContentOf(win, d, box).lines.at(0)));
         if (box == Box::Preword) Place(widget, win.PrewordBox);
-        Show(widget, IsVisible(model(), win, box));
+        Show(widget, IsVisible(win, d, box));
     }
     actions_.at(MenuCommand::SwitchSound)
         ->setText(FromBytes(MenuCaption(win, MenuCommand::SwitchSound)));
     syncing_ = false;
 
-    if (d.TimerEnabled && !timer_->isActive()) timer_->start();
-    if (!d.TimerEnabled && timer_->isActive()) timer_->stop();
+    const bool timerEnabled = model().disp.TimerEnabled;
+    if (timerEnabled && !timer_->isActive()) timer_->start();
+    if (!timerEnabled && timer_->isActive()) timer_->stop();
     view_->update();
 }
 

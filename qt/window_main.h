@@ -1,8 +1,9 @@
 // The main window: the drawing area with the boxes laid over it, the menu
 // bar, the START button, the frame timer, the keyboard and the mouse. It
-// keeps no state of its own beyond its widgets: it shows Model::disp and its
-// WindowState and hands every action to the functions that the headless mode
-// calls too (run control, panels, menus, text boxes).
+// keeps no state of its own beyond its widgets: it shows its Frontend's
+// DisplayTexts, its WindowState and the model's timer, and hands every action
+// to the functions that the headless mode calls too (run control, panels,
+// menus, text boxes).
 #pragma once
 
 #include <QMainWindow>
@@ -44,6 +45,7 @@ class MainWindow : public QMainWindow {
 
     Model& model() { return *model_; }
     WindowState& win() { return win_; }
+    DisplayTexts& texts() { return front_.texts; }
     QTimer* timer() const { return timer_; }
 
     // The start-up sequence, run once, when the window first becomes active.
@@ -52,7 +54,7 @@ class MainWindow : public QMainWindow {
     void Frame();
     // Runs a menu command as a click on its item does (file dialogs asked first).
     void RunMenu(MenuCommand c);
-    // Shows the state of the model in the widgets.
+    // Shows the shown texts, the window state and the model's timer in the widgets.
     void Sync();
     // "Diagram": the plots of the drive so far in a window of their own, and
     // the run report saved in a folder the user chooses.

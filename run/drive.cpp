@@ -27,7 +27,7 @@ RunEnd Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hoo
         first = false;
         frameStart = std::chrono::steady_clock::now();
         if (!RunFrame(m, f)) break;
-        hooks.Stepped(m);
+        hooks.Stepped(m, f);
     }
     const RunEnd end = RunEndOf(m);
     return end == RunEnd::Running ? RunEnd::MaxFrames : end;

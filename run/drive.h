@@ -25,7 +25,7 @@ class DriveHooks {
     // Right after START.
     virtual void Started(const Model& m) { (void)m; }
     // After every frame that ran a step.
-    virtual void Stepped(const Model& m) { (void)m; }
+    virtual void Stepped(const Model& m, const Frontend& f) { (void)m, (void)f; }
     // Asked before every frame: true ends the drive there ("interrupted").
     virtual bool Interrupted() { return false; }
     // After a drive that ended without an error (RunBatch only).

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "formats/cp1252.h"
 #include "formats/errors.h"
@@ -45,9 +46,9 @@ bool ReadOptionalLines(const Folder& folder, const std::string& name,
     return true;
 }
 
-void ShowMessage(Model& m, const char* text) {
-    m.disp.Edit2Text = text;
-    m.disp.Edit2Visible = true;
+void ShowMessage(DisplayTexts& t, const char* text) {
+    t.Edit2Text = text;
+    t.Edit2Visible = true;
 }
 
 // The engine preparation: the map-point stage inside the bracket that makes
@@ -80,26 +81,26 @@ std::optional<Folder> FindStartFolder(const std::string& dir) {
 }
 
 void StartupSequence(Model& m, Frontend& f, const std::string* constants) {
-    StartupUntilPreword(m);
+    StartupUntilPreword(m, f);
     StartupAfterPreword(m, f, constants);
 }
 
-void StartupUntilPreword(Model& m) {
+void StartupUntilPreword(Model& m, Frontend& f) {
     // The car's tables and the cycle from their files, unless a test gave others.
     if (!m.svc.Tables) AttachFiles(m);
     // The preface text, optional.
-    m.disp.PrewordVisible =
-        ReadOptionalLines(m.svc.Dir, "preword.txt", m.disp.PrewordLines, SIZE_MAX);
+    f.texts.PrewordVisible =
+        ReadOptionalLines(m.svc.Dir, "preword.txt", f.texts.PrewordLines, SIZE_MAX);
 }
 
 void StartupAfterPreword(Model& m, Frontend& f, const std::string* constants) {
-    (void)f;
+    DisplayTexts& t = f.texts;
     // The sound table, optional.
-    m.disp.SoundNames.fill("Blaha");
+    t.SoundNames.fill("Blaha");
     std::vector<std::string> sounds;
-    if (ReadOptionalLines(m.svc.Dir, "ljud.tab", sounds, m.disp.SoundNames.size()))
-        for (std::size_t i = 0; i < sounds.size(); ++i) m.disp.SoundNames[i] = sounds[i];
-    m.disp.SoundOn = false;
+    if (ReadOptionalLines(m.svc.Dir, "ljud.tab", sounds, t.SoundNames.size()))
+        for (std::size_t i = 0; i < sounds.size(); ++i) t.SoundNames[i] = sounds[i];
+    t.SoundOn = false;
 
     m.cfg.StartFolder = Cut250(m.svc.Dir.path.empty() ? CurrentFolder() : m.svc.Dir.path);
     InitDefaults(m);
@@ -117,7 +118,7 @@ void StartupAfterPreword(Model& m, Frontend& f, const std::string* constants) {
     for (int i = 0; i < 4; ++i) m.disp.OncomingPicture[i] = LoadPictureFor(m, kOncoming[i], true);
 
     m.disp.CarModelName = CarModelNameOf(m.cfg.CarFolder);
-    m.disp.Title = StartupTitle(m);
+    t.Title = StartupTitle(m);
 }
 
 void Start(Model& m, Frontend& f) {
@@ -128,7 +129,7 @@ void Start(Model& m, Frontend& f) {
     if (f.canvas) PaintStartBackground(m, *f.canvas);
     StaticDashboard(m, f);
     PrepareEngine(m);
-    m.disp.Edit8Visible = true;
+    f.texts.Edit8Visible = true;
     m.disp.TimerEnabled = true;
     if (f.history) f.history->Begin(m);
 }
@@ -137,7 +138,7 @@ void StaticDashboard(Model& m, Frontend& f) {
     // A finished run's result files are never replaced by header-only files.
     if (!RunEnded(m)) OpenResultFiles(m);
     if (f.canvas) PaintStaticBackground(*f.canvas);
-    UpdateStaticParts(m);
+    UpdateStaticParts(m, f.texts);
     if (f.canvas) PaintStaticParts(m, *f.canvas);
     m.sim.Paused = 1;
     AdvanceClock(m);
@@ -177,22 +178,22 @@ bool RunFrame(Model& m, Frontend& f) {
     WriteStepRows(m);
     if (f.history) f.history->Record(m);
 
-    UpdateInstruments(m, f.instrumentTexts);
+    UpdateInstruments(m, f.texts, f.instrumentTexts);
     if (f.canvas) PaintInstruments(m, *f.canvas);
     if (f.roadView || f.canvas) {
         const RoadScene scene = UpdateRoadView(m);
         const RoadSamples samples =
             f.canvas ? PaintRoadView(m, scene, *f.canvas) : DecideCollision(m, scene, *f.collision);
         for (uint32_t rgb : samples.rgb) {
-            if (rgb == kGreen) ShowMessage(m, "Dikeskörning");
-            if (rgb == kBlue) ShowMessage(m, "Krock");
+            if (rgb == kGreen) ShowMessage(f.texts, "Dikeskörning");
+            if (rgb == kBlue) ShowMessage(f.texts, "Krock");
         }
     }
 
     // The key has been consumed (the declutch command stays until another key).
     if (UpCase(m.sim.KeyCommand) != 'C') m.sim.KeyCommand = '.';
     if (UpCase(m.cfg.StopOnEmptyTank) == 'J' && m.sim.FuelLeft < 0) {
-        ShowMessage(m, "Bensinstopp");
+        ShowMessage(f.texts, "Bensinstopp");
         m.disp.TimerEnabled = false;
     }
     return true;

@@ -10,16 +10,21 @@
 
 #include "sim/state.h"
 #include "view/canvas.h"
+#include "view/display_texts.h"
 #include "view/draw.h"
 
 namespace kravelo {
 
 class RunHistory;  // report/report.h
 
-// What the run control draws on. With a null canvas nothing is painted and
-// the collision pixels are decided without one. With a history, START
-// begins it and every step is recorded into it (null: nothing is collected).
+// What the run control draws on and writes the shown texts into. With a null
+// canvas nothing is painted and the collision pixels are decided without one.
+// With a history, START begins it and every step is recorded into it (null:
+// nothing is collected).
 struct Frontend {
+    // The texts and boxes the front end shows: the window's widgets, the
+    // headless script's dumps, the trace's message column.
+    DisplayTexts texts;
     Canvas* canvas = nullptr;
     CollisionCachePtr collision = MakeCollisionCache();
     RunHistory* history = nullptr;
@@ -40,7 +45,7 @@ struct Frontend {
 void StartupSequence(Model& m, Frontend& f, const std::string* constants = nullptr);
 // The same in two parts, for a front end that shows the preword before the
 // rest runs: the car's files attached and "preword.txt" read; then the rest.
-void StartupUntilPreword(Model& m);
+void StartupUntilPreword(Model& m, Frontend& f);
 void StartupAfterPreword(Model& m, Frontend& f, const std::string* constants = nullptr);
 
 // The START button (what it does to the window is the window's own part).

@@ -1,5 +1,7 @@
-// The state of the whole program, one plain struct per owner, held together by
-// one Model that every stage and every command receives by reference.
+// The state of the simulation, one plain struct per owner, held together by
+// one Model that every stage and every command receives by reference. What
+// only the front ends show (the texts of the window's boxes) is kept beside
+// it, in view/display_texts.h.
 //
 // Members start as they are at program load: zero, NUL or empty. InitDefaults
 // (sim/defaults.cpp) then gives every value with a start value that value.
@@ -12,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "formats/paths.h"
 #include "formats/picture.h"
@@ -213,6 +214,10 @@ struct RecordingState {
 };
 
 // ---------------------------------------------------------------- display
+// What the drawing derives and keeps that the snapshot stores or the report
+// reads, and the run's timer. The texts and boxes the front ends show (the
+// title, the preword, the value fields) are no part of the model: they are
+// view/display_texts.h's DisplayTexts, held by the run control's Frontend.
 struct DisplayState {
     double AverageConsumption = 0;  // cl/mil
     // Road view.
@@ -221,25 +226,11 @@ struct DisplayState {
     int32_t RoadsideTenths = 0;
     std::string RoadsidePictureName;
     std::array<uint8_t, 129> SpareBytes{};  // elements 1 to 128
-    // The texts the run shows, and whether each is shown.
+    // The car model's name (the car folder's last part) and the heading a
+    // snapshot brings: the titles are made of them, the snapshot stores them.
     std::string CarModelName;
     std::string SnapshotHeading;
-    // The preword: "preword.txt" when there is one (else not shown), until
-    // the user puts it away.
-    std::vector<std::string> PrewordLines{"MemoPreword"};
-    bool PrewordVisible = true;
-    std::array<std::string, 10> SoundNames;  // from "ljud.tab"
-    bool SoundOn = false;
-    std::string Title;
-    bool TimerEnabled = false;  // the frames run
-    std::string Edit2Text;      // end messages; shown once set
-    bool Edit2Visible = false;
-    std::string Edit5Text;
-    bool Edit5Visible = false;
-    std::string Edit8Text = "0";
-    bool Edit8Visible = false;
-    std::string EditPromCOText, EditPromNOText, EditPromHCText;
-    bool EditPromVisible = false;
+    bool TimerEnabled = false;    // the frames run
     char DecimalSeparator = '.';  // the user's locale
     // Pictures, loaded at start-up and by every static dashboard.
     Picture MapPicture;

@@ -1,6 +1,7 @@
 // The dashboard: the background START draws, the static parts under the
 // instruments with the window titles, and the instruments of every frame;
-// each as the update of the display state and the painting of it.
+// each as the update of the display state and the box texts, and the
+// painting of it.
 //
 // No back buffer: a frame overdraws only what it draws, so a shorter figure
 // leaves the tail of a longer one until the larger areas are cleared every
@@ -94,16 +95,16 @@ void PaintStaticBackground(Canvas& c) {
     c.FillRect(0, 0, 799, 315);
 }
 
-void UpdateStaticParts(Model& m) {
+void UpdateStaticParts(Model& m, DisplayTexts& t) {
     DisplayState& d = m.disp;
     // The map picture is read from its file every time, so a changed file
     // shows at the next redraw; a file that cannot be read leaves it empty.
     d.MapPicture = Picture{};
     d.MapPicture = LoadPictureFor(m, FileSetting(m.cfg, m.cfg.Mussfil, "Mussfil"), false);
-    d.Edit5Visible = true;
-    d.Edit5Text = IntText(m.sim.TorqueAxisMax);
+    t.Edit5Visible = true;
+    t.Edit5Text = IntText(m.sim.TorqueAxisMax);
     d.CarModelName = CarModelNameOf(m.cfg.CarFolder);
-    d.Title = DashboardTitle(m);
+    t.Title = DashboardTitle(m);
 }
 
 void PaintStaticParts(const Model& m, Canvas& c) {
@@ -123,7 +124,7 @@ void PaintMapRedraw(const Model& m, Canvas& c) {
     DrawBandScaleAndLabels(c, "Liter              g/mil");
 }
 
-void UpdateInstruments(Model& m, bool texts) {
+void UpdateInstruments(Model& m, DisplayTexts& t, bool texts) {
     SimState& s = m.sim;
     DisplayState& d = m.disp;
     const Settings& cfg = m.cfg;
@@ -135,14 +136,14 @@ void UpdateInstruments(Model& m, bool texts) {
     // distance has been covered.
     if (s.MapDistance > 1 && s.TotalDistance != 0)
         d.AverageConsumption = (cfg.FuelTankVolume - s.FuelLeft) * 1000000 / s.TotalDistance;
-    if (texts) d.Edit8Text = IntText(3.6 * s.Speed);
+    if (texts) t.Edit8Text = IntText(3.6 * s.Speed);
     CheckDivisor(m, cfg.FuelTankVolume, "FuelTankVolume");
     CheckDivisor(m, cfg.MaxBrakeForce, "MaxBrakeForce");
-    d.EditPromVisible = true;
+    t.EditPromVisible = true;
     if (texts) {
-        d.EditPromCOText = IntText(s.CoFactorMilli / 1000.0);
-        d.EditPromNOText = IntText(s.NoxFactorMilli / 1000.0);
-        d.EditPromHCText = IntText(s.HcFactorMilli / 1000.0);
+        t.EditPromCOText = IntText(s.CoFactorMilli / 1000.0);
+        t.EditPromNOText = IntText(s.NoxFactorMilli / 1000.0);
+        t.EditPromHCText = IntText(s.HcFactorMilli / 1000.0);
     }
 }
 

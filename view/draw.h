@@ -1,8 +1,10 @@
 // The dashboard and the road view: for each part, the update of the display
-// state (the values the drawing derives and keeps: AverageConsumption, the
-// texts of the value boxes, TimeMode upper-cased, the road view's values,
-// OncomingArmed, RoadsideMarks, the map picture and the titles) and the
-// painting of it on the canvas, which only reads the model. The headless mode
+// state and the painting of it on the canvas, which only reads the model.
+// The update writes the values the drawing derives and keeps in the model
+// (AverageConsumption, TimeMode upper-cased, the road view's values,
+// OncomingArmed, RoadsideMarks, CarModelName and the map picture) and the
+// texts of the boxes and the title in the DisplayTexts it is given
+// (view/display_texts.h), which the painting never reads. The headless mode
 // without a picture updates and does not paint.
 #pragma once
 
@@ -14,6 +16,7 @@
 
 #include "sim/state.h"
 #include "view/canvas.h"
+#include "view/display_texts.h"
 
 namespace kravelo {
 
@@ -34,16 +37,16 @@ void PaintStartBackground(const Model& m, Canvas& c);
 // picture loaded anew from Mussfil (throws IoError), Edit5, CarModelName and
 // the title; then the picture, band, scale and labels.
 void PaintStaticBackground(Canvas& c);
-void UpdateStaticParts(Model& m);
+void UpdateStaticParts(Model& m, DisplayTexts& t);
 void PaintStaticParts(const Model& m, Canvas& c);
 
 // After another map picture was loaded during a run: the whole area black,
 // the map picture, the band, the scale and some of the labels.
 void PaintMapRedraw(const Model& m, Canvas& c);
 
-// The instruments of one frame; without `texts`, the text boxes (speed and
-// emission factors) are left as they are.
-void UpdateInstruments(Model& m, bool texts = true);
+// The instruments of one frame; without `texts`, the texts of the boxes
+// (speed and emission factors) are left as they are.
+void UpdateInstruments(Model& m, DisplayTexts& t, bool texts = true);
 void PaintInstruments(const Model& m, Canvas& c);
 
 // -------------------------------------------------------------- road view

@@ -115,7 +115,7 @@ bool Clickable(Box b) {
 }
 
 void ClickBox(Model& m, WindowState& win, Frontend& f, Box b) {
-    if (!IsVisible(m, win, b)) return;
+    if (!IsVisible(win, f.texts, b)) return;
     if (auto p = PanelOfLabels(b)) {
         ApplyPanel(m, win, f, *p);
     } else if (auto p = PanelOfValues(b)) {
@@ -125,15 +125,14 @@ void ClickBox(Model& m, WindowState& win, Frontend& f, Box b) {
     } else if (b == Box::Instructions) {
         CloseInstructions(m, win, f);
     } else if (b == Box::Preword) {
-        HidePreword(m);
+        HidePreword(f.texts);
     } else if (b == Box::StartPicture) {
         ToggleStartPicture(win);
     }
 }
 
-BoxContent ContentOf(const Model& m, const WindowState& win, Box b) {
-    BoxContent c{IsVisible(m, win, b), {}};
-    const DisplayState& d = m.disp;
+BoxContent ContentOf(const WindowState& win, const DisplayTexts& texts, Box b) {
+    BoxContent c{IsVisible(win, texts, b), {}};
     if (auto p = PanelOfLabels(b)) {
         c.lines = PanelLabelLines(*p);
     } else if (b == Box::CarFolderField) {
@@ -146,42 +145,41 @@ BoxContent ContentOf(const Model& m, const WindowState& win, Box b) {
     } else if (b == Box::Instructions) {
         c.lines = InstructionLines();
     } else if (b == Box::Preword) {
-        c.lines = d.PrewordLines;
+        c.lines = texts.PrewordLines;
     } else if (b == Box::TitleLabel) {
         c.lines = OneLine("K r a v e l o");
     } else if (b == Box::MessageField) {
-        c.lines = OneLine(Utf8ToCp1252(d.Edit2Text));
+        c.lines = OneLine(Utf8ToCp1252(texts.Edit2Text));
     } else if (b == Box::TorqueAxisField) {
-        c.lines = OneLine(d.Edit5Text);
+        c.lines = OneLine(texts.Edit5Text);
     } else if (b == Box::SpeedField) {
-        c.lines = OneLine(d.Edit8Text);
+        c.lines = OneLine(texts.Edit8Text);
     } else if (b == Box::WindowTitle) {
-        c.lines = OneLine(Utf8ToCp1252(d.Title));
+        c.lines = OneLine(Utf8ToCp1252(texts.Title));
     }
     return c;  // the start-up picture has no lines
 }
 
-bool IsVisible(const Model& m, const WindowState& win, Box b) {
+bool IsVisible(const WindowState& win, const DisplayTexts& texts, Box b) {
     if (auto p = PanelOfLabels(b)) return BoxesOf(win, *p).Visible;
     if (auto p = PanelOfValues(b)) return BoxesOf(win, *p).Visible;
-    const DisplayState& d = m.disp;
     switch (b) {
         case Box::Notice:
             return win.NoticeVisible;
         case Box::Instructions:
             return win.InstructionsVisible;
         case Box::Preword:
-            return d.PrewordVisible;
+            return texts.PrewordVisible;
         case Box::StartPicture:
             return win.StartPictureVisible;
         case Box::TitleLabel:
             return win.TitleLabelVisible;
         case Box::MessageField:
-            return d.Edit2Visible;
+            return texts.Edit2Visible;
         case Box::TorqueAxisField:
-            return d.Edit5Visible;
+            return texts.Edit5Visible;
         case Box::SpeedField:
-            return d.Edit8Visible;
+            return texts.Edit8Visible;
         default:
             return true;  // the window's title
     }

@@ -10,6 +10,7 @@
 
 #include "run/runcontrol.h"
 #include "sim/state.h"
+#include "view/display_texts.h"
 #include "window/menus.h"
 #include "window/panels.h"
 #include "window/window_state.h"
@@ -71,8 +72,8 @@ struct BoxContent {
     bool visible = false;
     std::vector<std::string> lines;
 };
-BoxContent ContentOf(const Model& m, const WindowState& win, Box b);
-bool IsVisible(const Model& m, const WindowState& win, Box b);
+BoxContent ContentOf(const WindowState& win, const DisplayTexts& texts, Box b);
+bool IsVisible(const WindowState& win, const DisplayTexts& texts, Box b);
 BoxContent ContentOf(const WindowState& win, MenuCommand c);
 
 // "visible" or "hidden", then every line, each ended by CR LF.

@@ -145,15 +145,15 @@ void RunMenuCommand(Model& m, WindowState& win, Frontend& f, MenuCommand c,
     }
     switch (c) {
         case FilesPanel:
-            return OpenPanel(m, win, Panel::Files);
+            return OpenPanel(m, win, f.texts, Panel::Files);
         case CarPanel:
-            return OpenPanel(m, win, Panel::Car);
+            return OpenPanel(m, win, f.texts, Panel::Car);
         case ProgramPanel:
-            return OpenPanel(m, win, Panel::Program);
+            return OpenPanel(m, win, f.texts, Panel::Program);
         case ModesPanel:
-            return OpenPanel(m, win, Panel::Modes);
+            return OpenPanel(m, win, f.texts, Panel::Modes);
         case CarFolderPanel:
-            return OpenPanel(m, win, Panel::CarFolder);
+            return OpenPanel(m, win, f.texts, Panel::CarFolder);
         case LoadConstants:
             return LoadConstantsCommand(m, f, chosen);
         case LoadSnapshot:
@@ -165,13 +165,13 @@ void RunMenuCommand(Model& m, WindowState& win, Frontend& f, MenuCommand c,
         case SaveSnapshot:
             return SaveSnapshotCommand(m, f, chosen);
         case PrintConstants:
-            return ShowNotice(m, win);
+            return ShowNotice(win, f.texts);
         case PauseOrResume:
             return kravelo::StopStart(m, f);
         case Instructions:
-            return ShowInstructions(m, win);
+            return ShowInstructions(win, f.texts);
         case SwitchSound:
-            return kravelo::ToggleSound(m, win);
+            return kravelo::ToggleSound(win, f.texts);
         case EmptyItem:
         case PrintEverything:
         case EditSounds:

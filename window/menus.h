@@ -51,7 +51,8 @@ struct MenuDef {
 // "Stopp/Start", "Bruksanvisning", "Ljud".
 const std::vector<MenuDef>& MenuBar();
 
-// The item's caption as it stands (Windows-1252; "Ljud på" follows SoundOn).
+// The item's caption as it stands (Windows-1252; "Ljud på" follows
+// DisplayTexts::SoundOn).
 std::string MenuCaption(const WindowState& win, MenuCommand c);
 
 // What a file dialog is asked with. Texts are UTF-8; the filter is in the

@@ -328,8 +328,8 @@ std::vector<std::string> PanelValueLines(const Model& m, Panel p) {
     return {c.CarFolder};
 }
 
-void OpenPanel(Model& m, WindowState& win, Panel p) {
-    m.disp.Edit5Visible = false;
+void OpenPanel(const Model& m, WindowState& win, DisplayTexts& texts, Panel p) {
+    texts.Edit5Visible = false;
     PanelBoxes& b = BoxesOf(win, p);
     b.Visible = true;
     b.Values = PanelValueLines(m, p);
@@ -395,7 +395,7 @@ bool ApplyFilesPanel(Model& m, WindowState& win, Frontend& f) {
     c.Tresultat = Cut250(Line(win, p, 14));
     c.Tresultatp = Cut250(Line(win, p, 15));
     c.Myname = Cut250(Line(win, p, 16));
-    m.disp.Title = PanelWindowTitle(m);
+    f.texts.Title = PanelWindowTitle(m);
     ApplyChangedSettings(m);
     BoxesOf(win, p).Visible = false;
     RestartAfterPanel(m, f);
@@ -449,7 +449,7 @@ void ApplyCarFolderPanel(Model& m, WindowState& win, Frontend& f) {
     PanelBoxes& b = BoxesOf(win, Panel::CarFolder);
     m.cfg.CarFolder = Cut250(b.Values.empty() ? std::string() : b.Values[0]);
     b.Visible = false;
-    m.disp.Title = PanelWindowTitle(m);
+    f.texts.Title = PanelWindowTitle(m);
     ApplyChangedSettings(m);
     RestartAfterPanel(m, f);
     m.cfg.ConstantsChanged = 0;

@@ -12,6 +12,7 @@
 
 #include "run/runcontrol.h"
 #include "sim/state.h"
+#include "view/display_texts.h"
 #include "window/window_state.h"
 
 namespace kravelo {
@@ -45,7 +46,7 @@ std::vector<std::string> PanelValueLines(const Model& m, Panel p);
 
 // Opens a panel (its menu command): hides the torque-axis field, shows both
 // boxes and fills the value box anew, discarding earlier edits.
-void OpenPanel(Model& m, WindowState& win, Panel p);
+void OpenPanel(const Model& m, WindowState& win, DisplayTexts& texts, Panel p);
 
 // A click into the value box (or the car folder field): the frame timer stops
 // so that it does not interfere with the editing. Nothing else.

@@ -148,8 +148,8 @@ std::vector<std::string> InstructionLines() {
     return Cp1252Lines(kInstructionLines);
 }
 
-void ShowNotice(Model& m, WindowState& win) {
-    m.disp.Edit5Visible = false;
+void ShowNotice(WindowState& win, DisplayTexts& texts) {
+    texts.Edit5Visible = false;
     win.NoticeVisible = true;
 }
 
@@ -161,8 +161,8 @@ void CloseNotice(Model& m, WindowState& win, Frontend& f) {
     }
 }
 
-void ShowInstructions(Model& m, WindowState& win) {
-    m.disp.Edit5Visible = false;
+void ShowInstructions(WindowState& win, DisplayTexts& texts) {
+    texts.Edit5Visible = false;
     win.InstructionsVisible = true;
 }
 
@@ -171,10 +171,9 @@ void CloseInstructions(Model& m, WindowState& win, Frontend& f) {
     if (m.sim.StepCount > 1) StaticDashboard(m, f);
 }
 
-void ToggleSound(Model& m, WindowState& win) {
-    DisplayState& d = m.disp;
-    d.SoundOn = !d.SoundOn;
-    win.SoundItemCaption = d.SoundOn ? "Tyst" : Utf8ToCp1252("Ljud på");
+void ToggleSound(WindowState& win, DisplayTexts& texts) {
+    texts.SoundOn = !texts.SoundOn;
+    win.SoundItemCaption = texts.SoundOn ? "Tyst" : Utf8ToCp1252("Ljud på");
 }
 
 void ToggleStartPicture(WindowState& win) {
@@ -186,8 +185,8 @@ void ToggleStartPicture(WindowState& win) {
     }
 }
 
-void HidePreword(Model& m) {
-    m.disp.PrewordVisible = false;
+void HidePreword(DisplayTexts& texts) {
+    texts.PrewordVisible = false;
 }
 
 }  // namespace kravelo

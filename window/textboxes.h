@@ -8,6 +8,7 @@
 
 #include "run/runcontrol.h"
 #include "sim/state.h"
+#include "view/display_texts.h"
 #include "window/window_state.h"
 
 namespace kravelo {
@@ -19,24 +20,24 @@ std::vector<std::string> InstructionLines();
 
 // "Skriv ut konstanter": the notice is shown (the torque-axis field hidden);
 // the timer is not touched.
-void ShowNotice(Model& m, WindowState& win);
+void ShowNotice(WindowState& win, DisplayTexts& texts);
 // A click on the notice: it closes; a run under way is redrawn and goes on.
 void CloseNotice(Model& m, WindowState& win, Frontend& f);
 
 // "Bruksanvisning": the instructions are shown; a run goes on under them.
-void ShowInstructions(Model& m, WindowState& win);
+void ShowInstructions(WindowState& win, DisplayTexts& texts);
 // A click on the instructions: they close; a started run's dashboard is
 // redrawn (the timer is not touched).
 void CloseInstructions(Model& m, WindowState& win, Frontend& f);
 
 // "Ljud på" / "Tyst": the sound switch; the caption names the next click's effect.
-void ToggleSound(Model& m, WindowState& win);
+void ToggleSound(WindowState& win, DisplayTexts& texts);
 
 // A click on the start-up picture: enlarged to nearly the whole window, or
 // back at its place.
 void ToggleStartPicture(WindowState& win);
 
 // A click on the preword: it goes away.
-void HidePreword(Model& m);
+void HidePreword(DisplayTexts& texts);
 
 }  // namespace kravelo

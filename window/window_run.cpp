@@ -11,8 +11,8 @@ constexpr BoxGeometry kPrewordCovering{1, 1, 780, 580};
 }  // namespace
 
 void StartupSequence(Model& m, WindowState& win, Frontend& f, const std::string* constants) {
-    StartupUntilPreword(m);
-    if (m.disp.PrewordVisible) win.PrewordBox = kPrewordCovering;
+    StartupUntilPreword(m, f);
+    if (f.texts.PrewordVisible) win.PrewordBox = kPrewordCovering;
     StartupAfterPreword(m, f, constants);
 }
 

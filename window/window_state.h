@@ -26,7 +26,8 @@ struct PanelBoxes {
 // Fixed texts (the label boxes, the notice, the instructions, the menu
 // captions) are not kept here: they never change. What the run control
 // changes in the window (the preword, the message field, the instruments'
-// fields, the title) is the model's DisplayState.
+// fields, the title) is the DisplayTexts of its Frontend
+// (view/display_texts.h).
 struct WindowState {
     PanelBoxes FilesPanel, CarPanel, ProgramPanel, ModesPanel, CarFolderPanel;
     bool NoticeVisible = false;        // "Funktionen ännu ej inlagd."

@@ -445,6 +445,14 @@ TEST(SnapshotWrite, FileThatCannotBeCreatedIsAnErrorNamingIt) {
 
 // ---------------------------------------------------------------- round trip
 
+// The sound switch is no part of the model (it is among the shown texts of
+// the run control's Frontend): reading a snapshot cannot touch it.
+template <typename M>
+constexpr bool kModelHoldsSoundSwitch = requires(const M& m) {
+    m.disp.SoundOn;
+};
+static_assert(!kModelHoldsSoundSwitch<Model>);
+
 TEST(SnapshotRoundTrip, ReadingBackChangesNothingButThePauseFlag) {
     Model saved = DistinctiveModel();
     saved.sim.Paused = 1;
@@ -466,7 +474,6 @@ TEST(SnapshotRoundTrip, ReadingBackChangesNothingButThePauseFlag) {
     loaded.sim.CurveStartDistance = 99.5;
     loaded.sim.CruiseResistance = 4.5;
     loaded.sim.SavedDriveMode = DriveMode::KeyPower;
-    loaded.disp.SoundOn = true;
     loaded.sim.RoadsideMarks[0] = 3;
     loaded.sim.GearRatio[0] = 7.5;
     loaded.disp.OncomingArmed[0] = 2;
@@ -488,7 +495,6 @@ TEST(SnapshotRoundTrip, ReadingBackChangesNothingButThePauseFlag) {
     EXPECT_EQ(loaded.sim.CurveStartDistance, 99.5);
     EXPECT_EQ(loaded.sim.CruiseResistance, 4.5);
     EXPECT_EQ(loaded.sim.SavedDriveMode, DriveMode::KeyPower);
-    EXPECT_TRUE(loaded.disp.SoundOn);
     EXPECT_EQ(loaded.sim.RoadsideMarks[0], 3);
     EXPECT_EQ(loaded.sim.GearRatio[0], 7.5);
     EXPECT_EQ(loaded.disp.OncomingArmed[0], 2);

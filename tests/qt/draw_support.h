@@ -10,25 +10,35 @@
 
 #include "sim/state.h"
 #include "view/canvas.h"
+#include "view/display_texts.h"
 #include "view/draw.h"
 
 namespace kravelo::test {
 
 // Each part of a frame's drawing as the run control does it: the update of
-// the display state, then the painting when there is a canvas (and without
-// one, the road view's collision pixels decided with a cache, a fresh one
-// when none is given).
+// the display state and of the shown texts `t`, then the painting when there
+// is a canvas (and without one, the road view's collision pixels decided with
+// a cache, a fresh one when none is given). Without `t`, the texts are
+// written into a DisplayTexts that is thrown away.
 inline void DrawStartBackground(const Model& m, Canvas* c) {
     if (c) PaintStartBackground(m, *c);
 }
-inline void DrawStaticParts(Model& m, Canvas* c) {
+inline void DrawStaticParts(Model& m, DisplayTexts& t, Canvas* c) {
     if (c) PaintStaticBackground(*c);
-    UpdateStaticParts(m);
+    UpdateStaticParts(m, t);
     if (c) PaintStaticParts(m, *c);
 }
-inline void DrawInstruments(Model& m, Canvas* c) {
-    UpdateInstruments(m);
+inline void DrawStaticParts(Model& m, Canvas* c) {
+    DisplayTexts t;
+    DrawStaticParts(m, t, c);
+}
+inline void DrawInstruments(Model& m, DisplayTexts& t, Canvas* c) {
+    UpdateInstruments(m, t);
     if (c) PaintInstruments(m, *c);
+}
+inline void DrawInstruments(Model& m, Canvas* c) {
+    DisplayTexts t;
+    DrawInstruments(m, t, c);
 }
 inline RoadSamples DrawRoadView(Model& m, Canvas* c, CollisionCache* cache) {
     const RoadScene scene = UpdateRoadView(m);

@@ -61,6 +61,7 @@ class DrawTest : public ::testing::Test {
         c.SetFontColor(kWhite);
     }
     Model m = DrawModel();
+    DisplayTexts t;  // the texts the updates write
     QtCanvas c;
 };
 
@@ -82,8 +83,8 @@ TEST_F(DrawTest, SpeedBarsEndAtTwelvePointEightPixelsPerMetrePerSecond) {
         Prepare();
         m.sim.Speed = m.sim.PrevSpeed = k.speed;
         m.sim.CycleRowSpeedShown = k.requested;
-        DrawInstruments(m, &c);
-        EXPECT_EQ(m.disp.Edit8Text, k.kmh);
+        DrawInstruments(m, t, &c);
+        EXPECT_EQ(t.Edit8Text, k.kmh);
         if (k.wideEnd >= 3) {
             EXPECT_EQ(c.Pixel(k.wideEnd - 2, 30), kMagenta);
             EXPECT_EQ(c.Pixel(1, 21), kMagenta);
@@ -113,7 +114,7 @@ TEST_F(DrawTest, GaugeTopsFollowTheirValues) {
     m.sim.CoTotal = 25;
     m.sim.NoxTotal = 4.2;
     m.sim.HcTotal = 0;
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     const Case cases[] = {
         {"fuel", 25, kFuelGreen, 140},
         {"brake", 34, kBrakeOrange, 170},
@@ -139,7 +140,7 @@ TEST_F(DrawTest, EmissionGaugesNeedMoreThanTenMetres) {
         QtCanvas cv;
         m.sim.MapDistance = distance;
         m.sim.CoTotal = 0.05;  // 50 g/mil
-        DrawInstruments(m, &cv);
+        DrawInstruments(m, t, &cv);
         EXPECT_EQ(cv.Pixel(55, 190) == kCoGrey, distance > 10) << distance;
     }
 }
@@ -151,8 +152,8 @@ TEST_F(DrawTest, ZeroTankOrBrakeGivesAnEmptyGaugeAndOneNotice) {
     m.cfg.MaxBrakeForce = 0;
     m.sim.BrakeForce = 100;
     Prepare();
-    DrawInstruments(m, &c);
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
+    DrawInstruments(m, t, &c);
     EXPECT_EQ(c.Pixel(25, 199), kBlack);
     EXPECT_EQ(c.Pixel(34, 199), kBlack);
     ASSERT_EQ(notices.size(), 1u);
@@ -162,7 +163,7 @@ TEST_F(DrawTest, ZeroTankOrBrakeGivesAnEmptyGaugeAndOneNotice) {
 TEST_F(DrawTest, SlopeRampRisesTwoPixelsPerPercent) {
     Prepare();
     m.sim.Slope = 10;
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     EXPECT_EQ(c.Pixel(38, 120), kWhite);
     EXPECT_EQ(c.Pixel(88, 120), kWhite);
     EXPECT_EQ(c.Pixel(113, 110), kWhite);  // half way up to (138, 100)
@@ -172,11 +173,11 @@ TEST_F(DrawTest, SlopeRampRisesTwoPixelsPerPercent) {
     // An older ramp stays until the 10th-frame clearing.
     m.sim.Slope = -10;
     m.sim.StepCount = 11;
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     EXPECT_EQ(c.Pixel(113, 110), kWhite);
     EXPECT_EQ(c.Pixel(113, 130), kWhite);
     m.sim.StepCount = 20;
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     EXPECT_EQ(c.Pixel(113, 110), kBlack);
     EXPECT_EQ(c.Pixel(113, 130), kWhite);
 }
@@ -186,7 +187,7 @@ TEST_F(DrawTest, OperatingPointBlinksByFrameParity) {
     m.sim.MapPointY = 100;  // half the torque axis
     for (int step : {20, 21}) {
         m.sim.StepCount = step;
-        DrawInstruments(m, &c);
+        DrawInstruments(m, t, &c);
         const uint32_t want = step % 2 == 0 ? kWhite : kBlack;
         EXPECT_TRUE(AllOf(c, 368, 154, 371, 157, want)) << step;
         EXPECT_EQ(c.Pixel(371, 154), kGrey);
@@ -212,7 +213,7 @@ TEST_F(DrawTest, TopLineShowsModesAndFigures) {
     m.sim.SimTime = 61.5;
     m.sim.Altitude = -3.5;
     m.sim.Slope = 2.5;
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     EXPECT_EQ(m.sim.TimeMode, TimeMode::RealTime);  // upper-cased in place
     const struct {
         int x, y;
@@ -243,7 +244,7 @@ TEST_F(DrawTest, BlankTimeModeShowsTheCycleTimeKind) {
         cv.SetFontColor(kWhite);
         m.sim.TimeMode = TimeMode::Cycle;
         m.sim.CycleDt = k.cycleDt;
-        DrawInstruments(m, &cv);
+        DrawInstruments(m, t, &cv);
         EXPECT_TRUE(ShowsText(cv, 350, 0, k.shown ? k.shown : " ", kBlack, kWhite)) << k.cycleDt;
     }
 }
@@ -253,16 +254,16 @@ TEST_F(DrawTest, GearModeFifteenAndConsumedKeyShowNothing) {
     m.sim.StepCount = 10;
     m.sim.GearMode = 15;
     m.sim.KeyCommand = '.';
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     EXPECT_TRUE(AllOf(c, 370, 0, 390, 14, kBlack));
     EXPECT_TRUE(AllOf(c, 410, 0, 420, 14, kBlack));
     // A key seen earlier stays visible until the next clearing.
     m.sim.StepCount = 11;
     m.sim.KeyCommand = '8';
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     m.sim.StepCount = 12;
     m.sim.KeyCommand = '.';
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     EXPECT_TRUE(ShowsText(c, 410, 0, "8", kBlack, kWhite));
 }
 
@@ -271,14 +272,14 @@ TEST_F(DrawTest, ShorterFiguresLeaveTailsUntilTheTenthFrame) {
     const int wide = c.TextWidth("12345"), narrow = c.TextWidth("5");
     m.sim.StepCount = 11;
     m.sim.SimTime = 12345;
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     m.sim.StepCount = 12;
     m.sim.SimTime = 5;
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     EXPECT_TRUE(ShowsText(c, 650, 0, "5", kBlack, kWhite));
     EXPECT_FALSE(AllOf(c, 650 + narrow, 0, 650 + wide, 14, kBlack));  // the tail
     m.sim.StepCount = 20;
-    DrawInstruments(m, &c);
+    DrawInstruments(m, t, &c);
     EXPECT_TRUE(AllOf(c, 650 + narrow, 0, 650 + wide, 14, kBlack));
 }
 
@@ -293,7 +294,7 @@ TEST_F(DrawTest, FiguresBesideTheMapStandOnTheBrushOfTheGaugeBeforeThem) {
         SCOPED_TRACE(distance);
         Prepare();
         m.sim.MapDistance = distance;
-        DrawInstruments(m, &c);
+        DrawInstruments(m, t, &c);
         EXPECT_TRUE(ShowsText(c, 710, 200, "10", kCoGrey, kWhite));
         EXPECT_TRUE(ShowsText(c, 710, 180, "20", Rgb(191, 141, 13), kWhite));
         EXPECT_TRUE(ShowsText(c, 710, 160, "30", Rgb(143, 42, 10), kWhite));
@@ -327,7 +328,7 @@ TEST_F(DrawTest, OneFrameDrawsEverythingInItsOrderOnItsBrush) {
     m.sim.MapPointX = 150;
     m.sim.MapPointY = 100;
     test::RecordingCanvas rc;
-    DrawInstruments(m, &rc);
+    DrawInstruments(m, t, &rc);
     std::vector<std::string> want = {"brush 000000",        "rect 282 15 800 20",
                                      "rect 256 20 800 40",  //
                                      "rect 0 0 780 20",     "rect 0 60 180 240",
@@ -366,7 +367,7 @@ TEST_F(DrawTest, OneFrameDrawsEverythingInItsOrderOnItsBrush) {
             want.push_back("pixel " + std::to_string(368 + i) + " " + std::to_string(154 + j) +
                            " ffffff");
     EXPECT_EQ(rc.ops, want);
-    EXPECT_EQ(m.disp.Edit8Text, "72");
+    EXPECT_EQ(t.Edit8Text, "72");
 }
 
 // ------------------------------------------------------------ state changes
@@ -385,7 +386,7 @@ TEST_F(DrawTest, AverageConsumptionIsTheTankUsedPerDistance) {
         m.sim.TotalDistance = k.totalDistance;
         m.sim.FuelLeft = k.fuelLeft;
         m.disp.AverageConsumption = k.before;
-        DrawInstruments(m, nullptr);
+        DrawInstruments(m, t, nullptr);
         EXPECT_NEAR(m.disp.AverageConsumption, k.after, 1e-9) << k.mapDistance;
     }
 }
@@ -394,11 +395,11 @@ TEST_F(DrawTest, ValueBoxesGetRoundedFactorsAndShow) {
     m.sim.CoFactorMilli = 2500;  // ties go to the even neighbour
     m.sim.NoxFactorMilli = 3500;
     m.sim.HcFactorMilli = -1600;
-    DrawInstruments(m, nullptr);
-    EXPECT_TRUE(m.disp.EditPromVisible);
-    EXPECT_EQ(m.disp.EditPromCOText, "2");
-    EXPECT_EQ(m.disp.EditPromNOText, "4");
-    EXPECT_EQ(m.disp.EditPromHCText, "-2");
+    DrawInstruments(m, t, nullptr);
+    EXPECT_TRUE(t.EditPromVisible);
+    EXPECT_EQ(t.EditPromCOText, "2");
+    EXPECT_EQ(t.EditPromNOText, "4");
+    EXPECT_EQ(t.EditPromHCText, "-2");
 }
 
 TEST_F(DrawTest, WithoutCanvasTheStateChangesAreTheSame) {
@@ -409,13 +410,14 @@ TEST_F(DrawTest, WithoutCanvasTheStateChangesAreTheSame) {
     a.sim.FuelLeft = 49;
     a.sim.CoFactorMilli = 1234;
     Model b = a;
-    DrawInstruments(a, &c);
-    DrawInstruments(b, nullptr);
+    DisplayTexts ta, tb;
+    DrawInstruments(a, ta, &c);
+    DrawInstruments(b, tb, nullptr);
     EXPECT_EQ(a.sim.TimeMode, b.sim.TimeMode);
     EXPECT_EQ(a.disp.AverageConsumption, b.disp.AverageConsumption);
-    EXPECT_EQ(a.disp.Edit8Text, b.disp.Edit8Text);
-    EXPECT_EQ(a.disp.EditPromCOText, b.disp.EditPromCOText);
-    EXPECT_EQ(a.disp.EditPromVisible, b.disp.EditPromVisible);
+    EXPECT_EQ(ta.Edit8Text, tb.Edit8Text);
+    EXPECT_EQ(ta.EditPromCOText, tb.EditPromCOText);
+    EXPECT_EQ(ta.EditPromVisible, tb.EditPromVisible);
 }
 
 // ------------------------------------------------------- static dashboard
@@ -437,7 +439,7 @@ class StaticTest : public DrawTest {
 };
 
 TEST_F(StaticTest, DrawsBackgroundMapBandScaleAndLabels) {
-    DrawStaticParts(m, &c);
+    DrawStaticParts(m, t, &c);
     EXPECT_EQ(c.Pixel(0, 0), kBlack);
     EXPECT_EQ(c.Pixel(798, 279), kBlack);
     EXPECT_EQ(c.Pixel(799, 100), kGrey);  // right edge excluded
@@ -466,36 +468,37 @@ TEST_F(StaticTest, DrawsBackgroundMapBandScaleAndLabels) {
 TEST_F(StaticTest, SetsBoxTitleAndCarModelWithOrWithoutCanvas) {
     for (Canvas* cv : {static_cast<Canvas*>(&c), static_cast<Canvas*>(nullptr)}) {
         Model k = m;
-        DrawStaticParts(k, cv);
-        EXPECT_TRUE(k.disp.Edit5Visible);
-        EXPECT_EQ(k.disp.Edit5Text, "188");
+        DisplayTexts kt = t;
+        DrawStaticParts(k, kt, cv);
+        EXPECT_TRUE(kt.Edit5Visible);
+        EXPECT_EQ(kt.Edit5Text, "188");
         EXPECT_EQ(k.disp.CarModelName, "Volvo 240");
-        EXPECT_EQ(k.disp.Title, std::string("Kravelo Ver 2.0    Ove \xC3\x85kesson   Bilmodell: "
-                                            "Volvo 240") +
-                                    kMakerLine);
+        EXPECT_EQ(kt.Title, std::string("Kravelo Ver 2.0    Ove \xC3\x85kesson   Bilmodell: "
+                                        "Volvo 240") +
+                                kMakerLine);
         EXPECT_EQ(k.disp.MapPicture.Height, 500);
     }
 }
 
 TEST_F(StaticTest, AnUnreadableMapStopsAtThePictureAndLeavesItEmpty) {
-    DrawStaticParts(m, &c);
+    DrawStaticParts(m, t, &c);
     m.cfg.Mussfil = dir.file("saknas.bmp");
-    m.disp.Title = "old";
-    m.disp.Edit5Visible = false;
-    EXPECT_THROW(DrawStaticParts(m, &c), IoError);
+    t.Title = "old";
+    t.Edit5Visible = false;
+    EXPECT_THROW(DrawStaticParts(m, t, &c), IoError);
     EXPECT_TRUE(m.disp.MapPicture.Empty());
-    EXPECT_EQ(m.disp.Title, "old");
-    EXPECT_FALSE(m.disp.Edit5Visible);
+    EXPECT_EQ(t.Title, "old");
+    EXPECT_FALSE(t.Edit5Visible);
     EXPECT_EQ(c.Pixel(200, 100), kBlack);  // the background was drawn, the picture not
-    EXPECT_THROW(DrawStaticParts(m, nullptr), IoError);
+    EXPECT_THROW(DrawStaticParts(m, t, nullptr), IoError);
 }
 
 TEST_F(StaticTest, AChangedMapFileShowsAtTheNextRedraw) {
-    DrawStaticParts(m, &c);
+    DrawStaticParts(m, t, &c);
     QImage map(8, 8, QImage::Format_RGB32);
     map.fill(QColor(200, 0, 0));
     ASSERT_TRUE(map.save(QString::fromStdString(mapFile), "BMP"));
-    DrawStaticParts(m, &c);
+    DrawStaticParts(m, t, &c);
     EXPECT_EQ(c.Pixel(180, 70), Rgb(200, 0, 0));
     EXPECT_EQ(c.Pixel(190, 70), kBlack);
 }

@@ -97,7 +97,7 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, StartUpShowsTheTitlePictureAndButtonInTheirPlaces) {
-    EXPECT_EQ(w_->windowTitle().toStdString(), m().disp.Title);
+    EXPECT_EQ(w_->windowTitle().toStdString(), w_->texts().Title);
     EXPECT_EQ(w_->windowTitle().left(19), "Kravelo Ver 2.1    ");
     auto* title = Find<QLabel>("Label1");
     EXPECT_TRUE(title->isVisible());
@@ -215,8 +215,8 @@ TEST_F(WindowTest, EveryMenuItem) {
          }},
         {"Ljudp1",
          {},
-         [&](Model& m) {
-             EXPECT_TRUE(m.disp.SoundOn);
+         [&](Model&) {
+             EXPECT_TRUE(w_->texts().SoundOn);
              EXPECT_EQ(Action("Ljudp1")->text(), "Tyst");
          }},
         {"St", {}, [&](Model&) { EXPECT_FALSE(w_->timer()->isActive()); }},
@@ -271,10 +271,10 @@ TEST_F(WindowTest, EveryMenuItem) {
         EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front().second;
     }
     // The items without an action change nothing the window shows.
-    const std::string title = m().disp.Title;
+    const std::string title = w_->texts().Title;
     const bool running = w_->timer()->isActive();
     for (const char* item : {"MKonst4", "Print2", "Redigera1"}) Action(item)->trigger();
-    EXPECT_EQ(m().disp.Title, title);
+    EXPECT_EQ(w_->texts().Title, title);
     EXPECT_EQ(w_->timer()->isActive(), running);
     EXPECT_TRUE(dialogs_.asked.size() == 8u);
 }
@@ -402,7 +402,7 @@ TEST_F(WindowTest, AHundredFramesOfTheSampleAsTheHeadlessModeRunsThem) {
     Start();
     Frames(100);
     EXPECT_EQ(m().sim.StepCount, 100);
-    EXPECT_EQ(Find<QLineEdit>("Edit8")->text().toStdString(), m().disp.Edit8Text);
+    EXPECT_EQ(Find<QLineEdit>("Edit8")->text().toStdString(), w_->texts().Edit8Text);
     EXPECT_EQ(w_->windowTitle().left(19), "Kravelo Ver 2.0    ");
 
     test::TempDir tmp;

@@ -47,6 +47,7 @@ class PanelTest : public ::testing::Test {
         fs::current_path(dir_);
         m_ = Model();
         win_ = WindowState();
+        f_.texts = DisplayTexts();
         notices_.clear();
         m_.svc.Notice = [this](const std::string& text) { notices_.push_back(text); };
         StartupSequence(m_, win_, f_);
@@ -208,13 +209,13 @@ TEST(PanelFill, LabelBoxesHoldTheirFixedLines) {
 
 TEST_F(PanelTest, OpeningFillsAnewHidesTheTorqueFieldAndLeavesTheTimer) {
     Run(5);
-    ASSERT_TRUE(m_.disp.Edit5Visible);
-    OpenPanel(m_, win_, Panel::Car);
+    ASSERT_TRUE(f_.texts.Edit5Visible);
+    OpenPanel(m_, win_, f_.texts, Panel::Car);
     EXPECT_TRUE(win_.CarPanel.Visible);
-    EXPECT_FALSE(m_.disp.Edit5Visible);
+    EXPECT_FALSE(f_.texts.Edit5Visible);
     EXPECT_TRUE(m_.disp.TimerEnabled);
     EditPanelLine(win_, Panel::Car, 4, "2000");
-    OpenPanel(m_, win_, Panel::Car);  // earlier edits are discarded
+    OpenPanel(m_, win_, f_.texts, Panel::Car);  // earlier edits are discarded
     EXPECT_EQ(win_.CarPanel.Values[4], "1250");
     // A click into the value box stops the timer and does nothing else.
     PauseForEditing(m_, win_, Panel::Car);
@@ -225,7 +226,7 @@ TEST_F(PanelTest, OpeningFillsAnewHidesTheTorqueFieldAndLeavesTheTimer) {
 TEST_F(PanelTest, EditingAClosedBoxDoesNothingAndShortBoxesGrow) {
     EditPanelLine(win_, Panel::Modes, 3, "R");
     EXPECT_TRUE(win_.ModesPanel.Values.empty());
-    OpenPanel(m_, win_, Panel::Modes);
+    OpenPanel(m_, win_, f_.texts, Panel::Modes);
     EditPanelLine(win_, Panel::Modes, 8, "x");
     EXPECT_EQ(win_.ModesPanel.Values,
               Lines({" ", W("Denna ruta kan du ändra i."), " ", " ", "0.04", "A", "", "", "x"}));
@@ -234,7 +235,7 @@ TEST_F(PanelTest, EditingAClosedBoxDoesNothingAndShortBoxesGrow) {
     CutPanelLines(win_, Panel::Modes, 10);  // nothing there to cut
     EXPECT_EQ(win_.ModesPanel.Values.size(), 4u);
     // The car folder field has one line, which a cut empties.
-    OpenPanel(m_, win_, Panel::CarFolder);
+    OpenPanel(m_, win_, f_.texts, Panel::CarFolder);
     EditPanelLine(win_, Panel::CarFolder, 1, "x");
     EXPECT_EQ(win_.CarFolderPanel.Values, Lines{m_.cfg.CarFolder});
     CutPanelLines(win_, Panel::CarFolder, 0);
@@ -284,7 +285,7 @@ TEST_F(PanelTest, CarPanelReadsBackEveryLineByItsRule) {
         test::SetLine(dir_ / "Smabil16" / "FORDON.TAB", 4, "1400");
         test::SetLine(dir_ / "Smabil16" / "FORDON.TAB", 6, "0.72");
         if (c.frames > 0) Run(c.frames);
-        OpenPanel(m_, win_, Panel::Car);
+        OpenPanel(m_, win_, f_.texts, Panel::Car);
         for (const auto& [k, text] : c.edits) EditPanelLine(win_, Panel::Car, k, text);
         ASSERT_TRUE(ApplyPanel(m_, win_, f_, Panel::Car));
         EXPECT_DOUBLE_EQ(m_.cfg.*c.setting, c.expected);
@@ -298,7 +299,7 @@ TEST_F(PanelTest, TheTankIsRefilledOnlyBeforeTheRunIsUnderWay) {
         Fresh();
         if (frames > 0) Run(frames);
         const double left = m_.sim.FuelLeft;
-        OpenPanel(m_, win_, Panel::Car);
+        OpenPanel(m_, win_, f_.texts, Panel::Car);
         EditPanelLine(win_, Panel::Car, 7, "40");
         ApplyPanel(m_, win_, f_, Panel::Car);
         EXPECT_EQ(m_.cfg.FuelTankVolume, 40);
@@ -308,7 +309,7 @@ TEST_F(PanelTest, TheTankIsRefilledOnlyBeforeTheRunIsUnderWay) {
 
 TEST_F(PanelTest, CarPanelAppliedUnchangedInACommaLocaleKeepsItsValues) {
     m_.disp.DecimalSeparator = ',';
-    OpenPanel(m_, win_, Panel::Car);
+    OpenPanel(m_, win_, f_.texts, Panel::Car);
     EXPECT_EQ(win_.CarPanel.Values[17], "0,75");
     ApplyPanel(m_, win_, f_, Panel::Car);
     EXPECT_EQ(m_.cfg.FuelDensity, 0.75);
@@ -334,7 +335,7 @@ TEST_F(PanelTest, AMissingLineAppliesNothingAndKeepsThePanelOpen) {
     Run(4);
     const std::string before = Written(m_, tmp_.file("before.VAL"));
     for (const auto& c : cases) {
-        OpenPanel(m_, win_, c.panel);
+        OpenPanel(m_, win_, f_.texts, c.panel);
         for (std::size_t k = 0; k < BoxesOf(win_, c.panel).Values.size(); ++k)
             EditPanelLine(win_, c.panel, k, "1");
         PauseForEditing(m_, win_, c.panel);
@@ -350,7 +351,7 @@ TEST_F(PanelTest, AMissingLineAppliesNothingAndKeepsThePanelOpen) {
         EXPECT_EQ(m_.cfg.ConstantsChanged, 0);
     }
     // A box that lost only lines nobody reads applies.
-    OpenPanel(m_, win_, Panel::Car);
+    OpenPanel(m_, win_, f_.texts, Panel::Car);
     EditPanelLine(win_, Panel::Car, 25, "extra");
     CutPanelLines(win_, Panel::Car, 19);
     EXPECT_TRUE(ApplyPanel(m_, win_, f_, Panel::Car));
@@ -380,7 +381,7 @@ TEST_F(PanelTest, ModesPanelSetsModesDtAndGearsWithoutReadingAnyFile) {
     };
     fs::remove(dir_ / "CONS.VAL");  // the modes panel reads no file
     for (const auto& c : cases) {
-        OpenPanel(m_, win_, Panel::Modes);
+        OpenPanel(m_, win_, f_.texts, Panel::Modes);
         EditPanelLine(win_, Panel::Modes, 2, c.drive);
         EditPanelLine(win_, Panel::Modes, 3, c.time);
         EditPanelLine(win_, Panel::Modes, 4, c.dt);
@@ -396,7 +397,7 @@ TEST_F(PanelTest, ModesPanelSetsModesDtAndGearsWithoutReadingAnyFile) {
         for (double dt : {0.04, 0.5, 1.0, 0.00001, 1.0 / 3, 25.0}) {
             m_.disp.DecimalSeparator = separator;
             m_.sim.Dt = dt;
-            OpenPanel(m_, win_, Panel::Modes);
+            OpenPanel(m_, win_, f_.texts, Panel::Modes);
             ASSERT_GT(win_.ModesPanel.Values.size(), 4u);
             EXPECT_EQ(win_.ModesPanel.Values[4].find_first_of("eE"), std::string::npos);
             ASSERT_TRUE(ApplyPanel(m_, win_, f_, Panel::Modes));
@@ -406,7 +407,7 @@ TEST_F(PanelTest, ModesPanelSetsModesDtAndGearsWithoutReadingAnyFile) {
 
 TEST_F(PanelTest, ProgramPanelReadsNothingBack) {
     Run(4);
-    OpenPanel(m_, win_, Panel::Program);
+    OpenPanel(m_, win_, f_.texts, Panel::Program);
     PauseForEditing(m_, win_, Panel::Program);
     const std::string before = Written(m_, tmp_.file("before.VAL"));
     for (std::size_t k = 0; k < 13; ++k) EditPanelLine(win_, Panel::Program, k, "7");
@@ -423,12 +424,12 @@ TEST_F(PanelTest, RestartRuleAfterEachAppliedPanel) {
         for (int frames : {0, 2, 3}) {
             Fresh();
             if (frames > 0) Run(frames);
-            OpenPanel(m_, win_, p);
+            OpenPanel(m_, win_, f_.texts, p);
             PauseForEditing(m_, win_, p);
-            m_.disp.Edit5Visible = false;
+            f_.texts.Edit5Visible = false;
             ApplyPanel(m_, win_, f_, p);
             EXPECT_EQ(m_.disp.TimerEnabled, frames > 2) << static_cast<int>(p) << " " << frames;
-            EXPECT_EQ(m_.disp.Edit5Visible, frames > 2);  // the static dashboard shows it
+            EXPECT_EQ(f_.texts.Edit5Visible, frames > 2);  // the static dashboard shows it
         }
     }
 }
@@ -436,7 +437,7 @@ TEST_F(PanelTest, RestartRuleAfterEachAppliedPanel) {
 TEST_F(PanelTest, FilesPanelReRootsTableNamesAndSetsTheTitle) {
     fs::copy_file(dir_ / "Smabil16" / "FORDON.TAB", dir_ / "Smabil16" / "NYFORD.TAB");
     m_.disp.SnapshotHeading = "Prov";
-    OpenPanel(m_, win_, Panel::Files);
+    OpenPanel(m_, win_, f_.texts, Panel::Files);
     EditPanelLine(win_, Panel::Files, 8, "NYFORD.TAB");
     EditPanelLine(win_, Panel::Files, 9, "D:\\Gamla\\VAXEL.TAB");
     EditPanelLine(win_, Panel::Files, 2, "NEDC2.CYK");
@@ -448,20 +449,20 @@ TEST_F(PanelTest, FilesPanelReRootsTableNamesAndSetsTheTitle) {
     EXPECT_EQ(m_.cfg.Tvx, car + "\\VAXEL.TAB");
     EXPECT_EQ(m_.cfg.Ttidd, m_.cfg.StartFolder + "\\NEDC2.CYK");
     EXPECT_EQ(m_.cfg.Myname, "Ny f\xf6rare");
-    EXPECT_EQ(m_.disp.Title,
+    EXPECT_EQ(f_.texts.Title,
               std::string("Prov    Ny f\xc3\xb6rare   Bilmodell: Smabil16") + kMakerLine);
     EXPECT_FALSE(win_.FilesPanel.Visible);
     EXPECT_EQ(m_.cfg.ConstantsChanged, 0);
     // During a run the static dashboard's title follows at once.
     Run(3);
-    OpenPanel(m_, win_, Panel::Files);
+    OpenPanel(m_, win_, f_.texts, Panel::Files);
     ApplyPanel(m_, win_, f_, Panel::Files);
-    EXPECT_EQ(m_.disp.Title, DashboardTitle(m_));
+    EXPECT_EQ(f_.texts.Title, DashboardTitle(m_));
 }
 
 TEST_F(PanelTest, AnErrorOfReadConstantsEndsTheApplyWithTheBoxesOpen) {
     Run(4);
-    OpenPanel(m_, win_, Panel::Files);
+    OpenPanel(m_, win_, f_.texts, Panel::Files);
     PauseForEditing(m_, win_, Panel::Files);
     EditPanelLine(win_, Panel::Files, 8, "SAKNAS.TAB");
     EditPanelLine(win_, Panel::Files, 16, "Ny");
@@ -478,7 +479,7 @@ TEST_F(PanelTest, AnErrorOfReadConstantsEndsTheApplyWithTheBoxesOpen) {
 
     // The car panel: the constants file must exist although nothing is read from it.
     fs::remove(dir_ / "CONS.VAL");
-    OpenPanel(m_, win_, Panel::Car);
+    OpenPanel(m_, win_, f_.texts, Panel::Car);
     EditPanelLine(win_, Panel::Car, 4, "1500");
     EXPECT_THROW(ApplyPanel(m_, win_, f_, Panel::Car), IoError);
     EXPECT_TRUE(win_.CarPanel.Visible);
@@ -487,7 +488,7 @@ TEST_F(PanelTest, AnErrorOfReadConstantsEndsTheApplyWithTheBoxesOpen) {
 
 TEST_F(PanelTest, CarFolderPanelSwitchesTheCar) {
     fs::copy(dir_ / "Smabil16", dir_ / "Bil2");
-    OpenPanel(m_, win_, Panel::CarFolder);
+    OpenPanel(m_, win_, f_.texts, Panel::CarFolder);
     EXPECT_EQ(win_.CarFolderPanel.Values, Lines{m_.cfg.CarFolder});
     EditPanelLine(win_, Panel::CarFolder, 0, "Bil2");
     ApplyPanel(m_, win_, f_, Panel::CarFolder);
@@ -495,12 +496,12 @@ TEST_F(PanelTest, CarFolderPanelSwitchesTheCar) {
     EXPECT_EQ(m_.cfg.Tforb, m_.cfg.StartFolder + "\\Bil2\\MOTOR.TAB");
     EXPECT_EQ(m_.cfg.Mussfil, m_.cfg.StartFolder + "\\Bil2\\Vgrad.BMP");
     // The title names the car model as it was before the apply.
-    EXPECT_EQ(m_.disp.Title, std::string("    Provkorning   Bilmodell: Smabil16") + kMakerLine);
+    EXPECT_EQ(f_.texts.Title, std::string("    Provkorning   Bilmodell: Smabil16") + kMakerLine);
     EXPECT_FALSE(win_.CarFolderPanel.Visible);
     EXPECT_EQ(m_.cfg.ConstantsChanged, 0);
 
     // A folder without the car's tables: the boxes are hidden already.
-    OpenPanel(m_, win_, Panel::CarFolder);
+    OpenPanel(m_, win_, f_.texts, Panel::CarFolder);
     EditPanelLine(win_, Panel::CarFolder, 0, "Ingen");
     EXPECT_THROW(ApplyPanel(m_, win_, f_, Panel::CarFolder), IoError);
     EXPECT_FALSE(win_.CarFolderPanel.Visible);
@@ -524,7 +525,7 @@ TEST_F(PanelTest, AppliedPanelsReadTheTablesAgain) {
             text += l + "\r\n";
     }
     test::WriteFileBytes(engine.string(), text);
-    OpenPanel(m_, win_, Panel::Car);
+    OpenPanel(m_, win_, f_.texts, Panel::Car);
     ApplyPanel(m_, win_, f_, Panel::Car);
     EXPECT_GT(m_.sim.TorqueAxisMax, before);
 }
@@ -577,20 +578,20 @@ TEST_F(PanelTest, NoticeAndInstructionsCloseWithTheirRedrawRules) {
 
         RunMenuCommand(m_, win_, f_, MenuCommand::PrintConstants);
         EXPECT_TRUE(win_.NoticeVisible);
-        EXPECT_FALSE(m_.disp.Edit5Visible);
+        EXPECT_FALSE(f_.texts.Edit5Visible);
         EXPECT_FALSE(m_.disp.TimerEnabled);  // not touched
         ClickBox(m_, win_, f_, Box::Notice);
         EXPECT_FALSE(win_.NoticeVisible);
         EXPECT_EQ(m_.disp.TimerEnabled, c.noticeRestarts) << c.frames;
-        EXPECT_EQ(m_.disp.Edit5Visible, c.noticeRestarts) << c.frames;
+        EXPECT_EQ(f_.texts.Edit5Visible, c.noticeRestarts) << c.frames;
 
         m_.disp.TimerEnabled = false;
         RunMenuCommand(m_, win_, f_, MenuCommand::Instructions);
         EXPECT_TRUE(win_.InstructionsVisible);
-        EXPECT_FALSE(m_.disp.Edit5Visible);
+        EXPECT_FALSE(f_.texts.Edit5Visible);
         ClickBox(m_, win_, f_, Box::Instructions);
         EXPECT_FALSE(win_.InstructionsVisible);
-        EXPECT_EQ(m_.disp.Edit5Visible, c.instructionsRedraw) << c.frames;
+        EXPECT_EQ(f_.texts.Edit5Visible, c.instructionsRedraw) << c.frames;
         EXPECT_FALSE(m_.disp.TimerEnabled);  // never touched
     }
 }
@@ -598,10 +599,10 @@ TEST_F(PanelTest, NoticeAndInstructionsCloseWithTheirRedrawRules) {
 TEST_F(PanelTest, SoundSwitchStartPictureAndPreword) {
     EXPECT_EQ(ContentOf(win_, MenuCommand::SwitchSound).lines, Lines{W("Ljud på")});
     RunMenuCommand(m_, win_, f_, MenuCommand::SwitchSound);
-    EXPECT_TRUE(m_.disp.SoundOn);
+    EXPECT_TRUE(f_.texts.SoundOn);
     EXPECT_EQ(ContentOf(win_, MenuCommand::SwitchSound).lines, Lines{"Tyst"});
     RunMenuCommand(m_, win_, f_, MenuCommand::SwitchSound);
-    EXPECT_FALSE(m_.disp.SoundOn);
+    EXPECT_FALSE(f_.texts.SoundOn);
     EXPECT_EQ(ContentOf(win_, MenuCommand::SwitchSound).lines, Lines{W("Ljud på")});
 
     const BoxGeometry place{248, 176, 369, 281}, enlarged{0, 0, 750, 580};
@@ -621,8 +622,8 @@ TEST_F(PanelTest, SoundSwitchStartPictureAndPreword) {
     EXPECT_EQ(win_.StartPicture.Left, 0);
 
     // No "preword.txt": the box is hidden and keeps its text and place.
-    EXPECT_EQ(ContentOf(m_, win_, Box::Preword).visible, false);
-    EXPECT_EQ(ContentOf(m_, win_, Box::Preword).lines, Lines{"MemoPreword"});
+    EXPECT_EQ(ContentOf(win_, f_.texts, Box::Preword).visible, false);
+    EXPECT_EQ(ContentOf(win_, f_.texts, Box::Preword).lines, Lines{"MemoPreword"});
     EXPECT_EQ(win_.PrewordBox, (BoxGeometry{16, 456, 185, 89}));
 }
 
@@ -630,12 +631,13 @@ TEST_F(PanelTest, PrewordFromItsFileUntilClickedAway) {
     test::WriteFileBytes((dir_ / "preword.txt").string(), "F\xf6rord\r\n\r\nrad 3");
     m_ = Model();
     win_ = WindowState();
+    f_.texts = DisplayTexts();
     StartupSequence(m_, win_, f_);  // in the same folder, now with its preword
-    EXPECT_TRUE(m_.disp.PrewordVisible);
-    EXPECT_EQ(m_.disp.PrewordLines, (Lines{"F\xf6rord", "", "rad 3"}));
+    EXPECT_TRUE(f_.texts.PrewordVisible);
+    EXPECT_EQ(f_.texts.PrewordLines, (Lines{"F\xf6rord", "", "rad 3"}));
     EXPECT_EQ(win_.PrewordBox, (BoxGeometry{1, 1, 780, 580}));
     ClickBox(m_, win_, f_, Box::Preword);
-    EXPECT_FALSE(m_.disp.PrewordVisible);
+    EXPECT_FALSE(f_.texts.PrewordVisible);
 }
 
 // The preword is laid over the window as soon as it has been read: also when
@@ -660,10 +662,11 @@ TEST_F(PanelTest, ThePrewordsPlaceWhenTheStartUpFails) {
             test::WriteFileBytes((dir_ / "preword.txt").string(), "F\xf6rord\r\n");
         m_ = Model();
         win_ = WindowState();
+        f_.texts = DisplayTexts();
         EXPECT_THROW(StartupSequence(m_, win_, f_), IoError) << c.what;
         EXPECT_EQ(win_.PrewordBox, c.place) << c.what;
-        EXPECT_TRUE(m_.disp.PrewordVisible) << c.what;
-        EXPECT_EQ(m_.disp.PrewordLines, c.lines) << c.what;
+        EXPECT_TRUE(f_.texts.PrewordVisible) << c.what;
+        EXPECT_EQ(f_.texts.PrewordLines, c.lines) << c.what;
     }
 }
 
@@ -731,9 +734,9 @@ TEST(Menus, FileDialogsAskWithTheirOwnTitlesFiltersAndNames) {
 }
 
 // Everything the window shows, to tell whether a command changed anything.
-std::string Shown(const Model& m, const WindowState& win) {
+std::string Shown(const Model& m, const WindowState& win, const DisplayTexts& texts) {
     std::string all;
-    for (Box b : kBoxes) all += DumpText(ContentOf(m, win, b));
+    for (Box b : kBoxes) all += DumpText(ContentOf(win, texts, b));
     all += DumpText(ContentOf(win, MenuCommand::SwitchSound));
     return all + (m.disp.TimerEnabled ? "on" : "off") + std::to_string(m.sim.Paused) +
            std::to_string(m.sim.StepCount);
@@ -755,17 +758,17 @@ TEST_F(PanelTest, EveryMenuCommandWithoutADialog) {
     };
     Run(5);
     for (const auto& c : cases) {
-        ASSERT_FALSE(IsVisible(m_, win_, c.shows));
+        ASSERT_FALSE(IsVisible(win_, f_.texts, c.shows));
         RunMenuCommand(m_, win_, f_, c.command);
-        EXPECT_TRUE(IsVisible(m_, win_, c.shows)) << MenuItemName(c.command);
+        EXPECT_TRUE(IsVisible(win_, f_.texts, c.shows)) << MenuItemName(c.command);
         EXPECT_TRUE(m_.disp.TimerEnabled);  // none stops the run
     }
     // The items without an action change nothing at all.
-    const std::string before = Shown(m_, win_);
+    const std::string before = Shown(m_, win_, f_.texts);
     for (MenuCommand c :
          {MenuCommand::EmptyItem, MenuCommand::PrintEverything, MenuCommand::EditSounds})
         RunMenuCommand(m_, win_, f_, c);
-    EXPECT_EQ(Shown(m_, win_), before);
+    EXPECT_EQ(Shown(m_, win_, f_.texts), before);
     // "Stopp/Start" pauses and resumes.
     RunMenuCommand(m_, win_, f_, MenuCommand::PauseOrResume);
     EXPECT_FALSE(m_.disp.TimerEnabled);
@@ -813,19 +816,19 @@ TEST(Components, NamesAndTheirDumps) {
     for (const char* unknown : {"Memo8", "memo5", "Edit1", "Button1", "N1", "MKonst0", ""})
         EXPECT_FALSE(BoxNamed(unknown) || MenuItemNamed(unknown)) << unknown;
 
-    Model m;
+    DisplayTexts texts;
     const WindowState win;
-    m.disp.Title = "Kravelo \xc3\x85";  // the title is UTF-8; a dump writes bytes
-    EXPECT_EQ(DumpText(ContentOf(m, win, Box::WindowTitle)), "visible\r\nKravelo \xc5\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, win, Box::StartPicture)), "visible\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, win, Box::MessageField)), "hidden\r\n\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, win, Box::CarFolderField)), "hidden\r\n\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, win, Box::CarValues)), "hidden\r\n");
+    texts.Title = "Kravelo \xc3\x85";  // the title is UTF-8; a dump writes bytes
+    EXPECT_EQ(DumpText(ContentOf(win, texts, Box::WindowTitle)), "visible\r\nKravelo \xc5\r\n");
+    EXPECT_EQ(DumpText(ContentOf(win, texts, Box::StartPicture)), "visible\r\n");
+    EXPECT_EQ(DumpText(ContentOf(win, texts, Box::MessageField)), "hidden\r\n\r\n");
+    EXPECT_EQ(DumpText(ContentOf(win, texts, Box::CarFolderField)), "hidden\r\n\r\n");
+    EXPECT_EQ(DumpText(ContentOf(win, texts, Box::CarValues)), "hidden\r\n");
     EXPECT_EQ(DumpText(ContentOf(win, MenuCommand::EmptyItem)), "visible\r\n\r\n");
-    EXPECT_EQ(DumpText(ContentOf(m, win, Box::TitleLabel)), "visible\r\nK r a v e l o\r\n");
-    m.disp.Edit2Text = "Dikeskörning";
-    m.disp.Edit2Visible = true;
-    EXPECT_EQ(DumpText(ContentOf(m, win, Box::MessageField)), "visible\r\nDikesk\xf6rning\r\n");
+    EXPECT_EQ(DumpText(ContentOf(win, texts, Box::TitleLabel)), "visible\r\nK r a v e l o\r\n");
+    texts.Edit2Text = "Dikeskörning";
+    texts.Edit2Visible = true;
+    EXPECT_EQ(DumpText(ContentOf(win, texts, Box::MessageField)), "visible\r\nDikesk\xf6rning\r\n");
 }
 
 TEST_F(PanelTest, TheKeyFieldHoldsTheKeysUntilTheFrame) {
