@@ -9,6 +9,7 @@
 # BUILD_A and BUILD_B are build folders (each with kravelo, bench_step and
 # bench_draw), for example the code before a change and after it.
 set -euo pipefail
+export QT_QPA_PLATFORM=offscreen  # bench_draw paints on a QImage
 root="$(cd "$(dirname "$0")/.." && pwd)"
 [ $# -ge 2 ] || { echo "usage: $0 BUILD_A BUILD_B [repeats]" >&2; exit 2; }
 a="$(realpath "$1")" b="$(realpath "$2")"
