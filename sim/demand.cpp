@@ -82,6 +82,7 @@ void CruiseControl(Model& m) {
     SimState& s = m.sim;
     const Settings& c = m.cfg;
     const double sum = s.Speed + s.TargetSpeed;
+    CheckLookupArgument(m, sum, "Speed + TargetSpeed");
     s.CruiseResistance = m.svc.Tables->RoadLoad(sum / 2.0) + c.VehicleMass * 9.81 * s.Slope / 100;
     if (s.ResistanceOffsetMode == 'K') {
         const double speedFactor = Div(m, (s.Speed - 2.8) * 0.73, s.Speed + 20.8, "Speed + 20.8");

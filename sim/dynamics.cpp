@@ -1,4 +1,6 @@
 // Road slope, driving resistance, longitudinal dynamics and distance.
+#include <cmath>
+
 #include "formats/numbers.h"
 #include "sim/step.h"
 
@@ -26,6 +28,10 @@ void RoadLoadStage(Model& m) {
     const Settings& c = m.cfg;
     double v = s.Speed;
     if (s.TargetSpeed > 5.0) v = s.Speed + (s.TargetSpeed - s.Speed) * s.SpeedBlend / 2.0;
+    if (!std::isfinite(v)) [[unlikely]]
+        StopNonFinite(m, !std::isfinite(s.Speed)         ? "Speed"
+                         : !std::isfinite(s.TargetSpeed) ? "TargetSpeed"
+                                                         : "SpeedBlend");
     const double r = m.svc.Tables->RoadLoad(v);
     const double a = c.RefAirDragArea * 0.638 * v * v;  // the reference car's air drag
     s.ResistanceForce = Div(m, c.AirDragArea * a, c.RefAirDragArea, "RefAirDragArea") +

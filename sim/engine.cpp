@@ -13,6 +13,7 @@ void EngineStage(Model& m) {
     SimState& s = m.sim;
     if (!(s.EngineRpm > 2.0)) return;
 
+    CheckLookupArgument(m, s.EngineRpm, "EngineRpm");
     s.FullLoadTorque = m.svc.Tables->FullLoadTorque(s.EngineRpm);
     if (s.EngineTorque > s.FullLoadTorque) s.EngineTorque = s.FullLoadTorque;
     s.EnginePower = AngularSpeed(s.EngineRpm) * s.EngineTorque;
@@ -20,6 +21,7 @@ void EngineStage(Model& m) {
     s.WheelPower =
         s.GearEfficiencyB[g] * s.GearEfficiencyA[g] * (s.EnginePower - m.cfg.AuxPower) / 10000;
     s.FuelFlow = 0;
+    CheckLookupArgument(m, s.EngineTorque, "EngineTorque");
     s.EngineEfficiency = m.svc.Tables->Efficiency(s.EngineRpm, s.EngineTorque);
     // At an efficiency of 0.1 % or less there is no fuel flow.
     if (s.EngineEfficiency > 0.1) {
@@ -44,6 +46,8 @@ void EmissionStage(Model& m, Gas gas) {
         factorMilli = &s.HcFactorMilli;
     }
 
+    CheckLookupArgument(m, s.EngineRpm, "EngineRpm");
+    CheckLookupArgument(m, s.EngineTorque, "EngineTorque");
     const double f = m.svc.Tables->EmissionFactor(gas, s.EngineRpm, s.EngineTorque);  // g/kg
     *factorMilli = RoundI32(f * 1000);
     const double e = m.cfg.FuelDensity * s.FuelFlow * f * s.Dt;  // grams in this step

@@ -139,12 +139,15 @@ std::string ValueSources(const Model& m) {
     return from;
 }
 
-void CheckFiniteStep(const Model& m) {
-    const char* quantity = FirstNonFinite(m.sim);
-    if (!quantity) return;
+void StopNonFinite(const Model& m, const char* quantity) {
     throw NumberError("Fel i steg " + std::to_string(m.sim.StepCount) + ": " + quantity +
                       " blir inget ändligt tal (oändligt eller NaN). Värdena kommer från " +
                       ValueSources(m) + ".");
+}
+
+void CheckFiniteStep(const Model& m) {
+    const char* quantity = FirstNonFinite(m.sim);
+    if (quantity) StopNonFinite(m, quantity);
 }
 
 // Clutch out, engine off: the engine gives no torque and takes no fuel; the

@@ -1,6 +1,7 @@
 // One simulation step and its stages, run in a fixed order.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -56,6 +57,16 @@ std::string ValueSources(const Model& m);
 // Throws NumberError when a result of the step is no finite number, naming
 // the quantity, the step and the files it came from.
 void CheckFiniteStep(const Model& m);
+
+// Throws that NumberError for the named quantity.
+[[noreturn]] void StopNonFinite(const Model& m, const char* quantity);
+
+// The car's tables are asked with finite numbers only: a quantity that stops
+// being finite within the step stops the run before a lookup, named.
+inline void CheckLookupArgument(const Model& m, double value, const char* quantity) {
+    if (!std::isfinite(value)) [[unlikely]]
+        StopNonFinite(m, quantity);
+}
 
 // A quotient whose divisor is exactly 0 is taken as 0; the first time in a run
 // the user is told once which value was zero.

@@ -48,13 +48,19 @@ bool ValidUtf8(const std::string& s) {
 }
 
 // Every row of the complementary result file is whole: fifteen fields of
-// eleven characters, and no infinity or NaN anywhere.
-void ExpectWholeRows(const fs::path& file) {
+// eleven characters (wider where a value has more digits than its field,
+// when `wideFields`), and no infinity or NaN anywhere.
+void ExpectWholeRows(const fs::path& file, bool wideFields = false) {
     if (!fs::exists(file)) return;
     const std::string bytes = ReadFileBytes(file.string());
     EXPECT_TRUE(bytes.empty() || bytes.substr(bytes.size() - 2) == "\r\n") << file;
     const std::vector<std::string> lines = Lines(bytes);
-    for (std::size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 165u) << i;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        if (wideFields)
+            EXPECT_GE(lines[i].size(), 165u) << i;
+        else
+            EXPECT_EQ(lines[i].size(), 165u) << i;
+    }
     for (const char* bad : {"inf", "nan", "INF", "NAN"})
         EXPECT_EQ(bytes.find(bad), std::string::npos) << bad;
 }
@@ -65,6 +71,9 @@ struct Case {
     std::function<std::vector<std::string>(const TempDir&, const fs::path&)> prepare;
     int status;
     std::vector<std::string> messages;  // each must be on stderr
+    // A row holds a finite value with more digits than its field: the fields
+    // after it shift.
+    bool wideFields = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -133,6 +142,30 @@ const Case kCases[] = {
      },
      1,
      {"blir inget ändligt tal", "MOTOR.TAB"}},
+    // A value that stops being finite within the step is named before it
+    // reaches a table lookup.
+    {"HugeVehicleMass",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 18, "1e308");  // VehicleMass
+         return std::vector<std::string>{};
+     },
+     1,
+     {"Fel i steg 1: EngineTorque blir inget ändligt tal", "CONS.VAL"}},
+    {"HugeNegativeVehicleMass",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 18, "-1e308");  // VehicleMass
+         return std::vector<std::string>{};
+     },
+     1,
+     {"Fel i steg 1: EngineTorque blir inget ändligt tal", "CONS.VAL"}},
+    {"HugeNegativeMaxEngineRpm",
+     [](const TempDir&, const fs::path& d) {
+         SetLine(d / "CONS.VAL", 34, "-1e308");  // MaxEngineRpm
+         return std::vector<std::string>{};
+     },
+     1,
+     {"Fel i steg 2: EngineTorque blir inget ändligt tal", "CONS.VAL"},
+     true},
     {"ScriptIsAFolder",
      [](const TempDir& t, const fs::path&) {
          return std::vector<std::string>{"--script", t.path().string()};
@@ -220,7 +253,11 @@ TEST_P(Hostile, EndsWithAClearMessageAndKeepsTheRows) {
     // One message, not the same one twice.
     const std::vector<std::string> lines = Lines(r.err);
     for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]);
-    ExpectWholeRows(dir / "RESULTATP.TXT");
+    ExpectWholeRows(dir / "RESULTATP.TXT", c.wideFields);
+    if (fs::is_regular_file(dir / "ERROR.TAB")) {
+        const std::string tab = ReadFileBytes((dir / "ERROR.TAB").string());
+        for (const char* bad : {"Nan", "Inf"}) EXPECT_EQ(tab.find(bad), std::string::npos) << bad;
+    }
     const std::string trace =
         fs::exists(tmp.file("trace.csv")) ? ReadFileBytes(tmp.file("trace.csv")) : "";
     EXPECT_EQ(trace.find("inf"), std::string::npos);

@@ -213,6 +213,30 @@ TEST_F(Sweep, AFailedRunGetsItsRowAndTheOthersGoOn) {
     EXPECT_NE(r.err.find("2 av 4 körningar misslyckades"), std::string::npos) << r.err;
 }
 
+// A setting that makes a quantity of the step stop being finite: the row's
+// error names the quantity, and no infinity or NaN is in the file.
+TEST_F(Sweep, ANonFiniteQuantityIsTheRowsError) {
+    const std::string plan = Plan(
+        "run,VehicleMass,MaxEngineRpm,Dt,TimeMode,CycleType\n"
+        "heavy,1e308,6500,1,D,T\n"
+        "negative,-1e308,6500,1,D,T\n"
+        "rpm,1250,-1e308,1,D,T\n");
+    const std::string out = tmp.file("out.csv");
+    const RunResult r = Run({plan, "--dir", dir.string(), "--out", out});
+    EXPECT_EQ(r.status, 1);
+    const Trace t = ReadTrace(out);
+    ASSERT_EQ(t.rows.size(), 3u);
+    for (std::size_t row = 0; row < t.rows.size(); ++row) {
+        SCOPED_TRACE(t.At(row, "run"));
+        EXPECT_EQ(t.At(row, "end_reason"), "error");
+        EXPECT_NE(t.At(row, "error").find("EngineTorque blir inget ändligt tal"), std::string::npos)
+            << t.At(row, "error");
+    }
+    const std::string bytes = ReadFileBytes(out);
+    for (const char* bad : {"Nan", "Inf", "nan,", "inf,"})
+        EXPECT_EQ(bytes.find(bad), std::string::npos) << bad;
+}
+
 // With --keep-results each run writes its result files (the sample's
 // settings record the complementary file) into a folder of its own, named
 // after the run.
