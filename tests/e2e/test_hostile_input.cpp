@@ -2,6 +2,7 @@
 // are no files, values too large for any result, names with odd bytes,
 // places that cannot be written. Each ends with a clear message naming what
 // is wrong, the right exit status, and every row written so far kept.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -306,6 +308,86 @@ TEST(HostileOnce, TraceToAFullDevice) {
     EXPECT_EQ(Lines(r.err),
               std::vector<std::string>{"Fel i filen \"/dev/full\": kan inte skriva till filen"});
 }
+
+// A damaged Qt module beside the program: the program stops with a message
+// that names the module, never inside the system loader. The result files
+// of a run that came before the module was needed are kept.
+struct ModuleCase {
+    const char* name;
+    std::function<void(std::string&)> damage;  // edits the module's bytes
+    std::vector<std::string> args;             // after the usual ones
+    bool runFirst;  // the run comes before the module is loaded (the report)
+};
+
+void PrintTo(const ModuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void CutTo4096(std::string& so) {
+    so.resize(4096);
+}
+void CutInHalf(std::string& so) {
+    so.resize(so.size() / 2);
+}
+// Without section headers, so that only the segments run past the end.
+void NoSectionsCutTo4096(std::string& so) {
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, so.data(), sizeof eh);
+    eh.e_shoff = 0;
+    eh.e_shnum = 0;
+    eh.e_shstrndx = 0;
+    std::memcpy(so.data(), &eh, sizeof eh);
+    so.resize(4096);
+}
+
+const ModuleCase kModuleCases[] = {
+    {"CanvasCutTo4096", CutTo4096, {"--canvas-out", "x.png"}, false},
+    {"CanvasCutInHalf", CutInHalf, {"--canvas-out", "x.png"}, false},
+    {"CanvasNoSectionsCut", NoSectionsCutTo4096, {"--canvas-out", "x.png"}, false},
+    {"ReportCutTo4096", CutTo4096, {"--report", "rep"}, true},
+    {"ReportCutInHalf", CutInHalf, {"--report", "rep"}, true},
+};
+
+class DamagedModule : public ::testing::TestWithParam<ModuleCase> {};
+
+TEST_P(DamagedModule, IsNamedAndTheResultsStay) {
+    const ModuleCase& c = GetParam();
+    TempDir tmp;
+    const fs::path dir = CopySample(tmp);
+    const fs::path built(KRAVELO_BINARY);
+    const fs::path bin = tmp.path() / "bin";
+    fs::create_directory(bin);
+    fs::copy_file(built, bin / "kravelo");
+    fs::permissions(bin / "kravelo", fs::status(built).permissions());
+    std::string so = ReadFileBytes((built.parent_path() / "kravelo-qt.so").string());
+    ASSERT_GT(so.size(), 8192u);
+    c.damage(so);
+    test::WriteFileBytes((bin / "kravelo-qt.so").string(), so);
+
+    std::string cmd = "cd '" + tmp.path().string() + "' && timeout 60 '" +
+                      (bin / "kravelo").string() + "' --headless --dir '" + dir.string() +
+                      "' --max-frames 50 --quiet";
+    for (const std::string& a : c.args) cmd += " '" + a + "'";
+    cmd += " 2>'" + tmp.file("err.txt") + "'";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string err = ReadFileBytes(tmp.file("err.txt"));
+    EXPECT_NE(
+        err.find("Fel i filen \"" + (bin / "kravelo-qt.so").string() + "\": Qt-delen är skadad ("),
+        std::string::npos)
+        << err;
+    EXPECT_TRUE(ValidUtf8(err)) << err;
+    EXPECT_EQ(fs::exists(dir / "RESULTATP.TXT"), c.runFirst);
+    if (c.runFirst) {
+        EXPECT_EQ(Lines(ReadFileBytes((dir / "RESULTATP.TXT").string())).size(), 2u + 50u);
+        ExpectWholeRows(dir / "RESULTATP.TXT");
+    }
+    EXPECT_FALSE(fs::exists(tmp.path() / "x.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedModule, ::testing::ValuesIn(kModuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // SIGTERM ends a run that waits to open a FIFO, promptly.
 TEST(HostileSignal, TermEndsAWaitingOpen) {
