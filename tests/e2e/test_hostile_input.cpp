@@ -192,6 +192,12 @@ const Case kCases[] = {
      },
      1,
      {"Fel i filen \"CONS.VAL\": inställningen Mussfil (filnamn) är tom"}},
+    {"EmptyReportFolder",
+     [](const TempDir&, const fs::path&) {
+         return std::vector<std::string>{"--report", ""};
+     },
+     1,
+     {"--report väntar en mapp, inte en tom text"}},
     {"EmptyResultSetting",
      [](const TempDir&, const fs::path& d) {
          SetLine(d / "CONS.VAL", 14, "");  // Tresultatp
