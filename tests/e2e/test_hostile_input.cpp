@@ -276,6 +276,22 @@ TEST(HostileOnce, TraceToAFullDevice) {
               std::vector<std::string>{"Fel i filen \"/dev/full\": kan inte skriva till filen"});
 }
 
+// A plot that cannot be written is told once, in the program's words.
+TEST(HostileOnce, PlotToAFullDevice) {
+    TempDir tmp;
+    const fs::path dir = CopySample(tmp);
+    const fs::path report = tmp.path() / "report";
+    fs::create_directory(report);
+    fs::create_symlink("/dev/full", report / "speed.png");
+    const auto r = RunKravelo({"--headless", "--dir", dir.string(), "--max-frames", "20", "--quiet",
+                               "--report", report.string()},
+                              tmp, "QT_QPA_PLATFORM=offscreen ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err),
+              std::vector<std::string>{"Fel i filen \"" + (report / "speed.png").string() +
+                                       "\": kan inte skriva till filen"});
+}
+
 // SIGTERM ends a run that waits to open a FIFO, promptly.
 TEST(HostileSignal, TermEndsAWaitingOpen) {
     TempDir tmp;
