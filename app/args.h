@@ -38,6 +38,12 @@ class OptionReader {
         if (i_ >= args_.size()) throw UsageError(Option() + " väntar ett värde");
         out = args_[i_++];
     }
+    // That value as a name that must not be empty; `expected` says what the
+    // option wants.
+    void Name(std::string& out, const std::string& expected) {
+        Value(out);
+        if (out.empty()) throw UsageError(Option() + " väntar " + expected + ", inte en tom text");
+    }
     // That value as a whole number from `min` to `max`; `expected` says what
     // the option wants when it is not.
     void Count(int64_t& out, int64_t min, int64_t max, const std::string& expected) {

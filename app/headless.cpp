@@ -256,7 +256,7 @@ void ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o)
         } else if (*a == "--canvas-out") {
             r.Value(o.canvasOut);
         } else if (*a == "--report") {
-            r.Value(o.report);
+            r.Name(o.report, "en mapp");
         } else if (*a == "--max-frames") {
             r.Count(o.maxFrames, 0, INT64_MAX, "ett heltal >= 0");
         } else {

@@ -39,21 +39,88 @@ void WriteWholeFile(const std::string& path, std::string_view bytes, const std::
 
 // ----------------------------------------------------------------- atomic
 
+namespace {
+
+// The file a name stands for once its symbolic links are followed: the link
+// itself stays as it is and the file it points to is replaced. A link that
+// goes round in circles throws.
+std::string FollowLinks(const std::string& path, const std::string& shown) {
+    std::filesystem::path p(path);
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p.string();
+        if (hops == 40) throw WriteError(shown, WriteStep::Create, ELOOP);
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+        if (ec) throw WriteError(shown, WriteStep::Create, ec.value());
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+}
+
+// Throws unless `path` (no link) is missing or an ordinary file that may be
+// written: a device, a FIFO or a socket would be replaced by a plain file, a
+// file that no one may write would be replaced all the same. The mode bits
+// decide, not access(): the superuser may write anything.
+void CheckReplaceable(const std::string& path, const std::string& shown) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return;  // a new file, or told at creation
+    if (S_ISDIR(st.st_mode)) throw WriteError(shown, WriteStep::Create, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw IoError(shown, "det är ingen vanlig fil");
+    if ((st.st_mode & 0222) == 0) throw IoError(shown, "filen är skrivskyddad");
+}
+
+// Why no temporary could be made in `folder` (named as `shownFolder`).
+IoError TemporaryError(const std::string& folder, std::string shownFolder, const std::string& shown,
+                       int err) {
+    if (shownFolder.empty()) shownFolder = ".";
+    const std::string base =
+        WriteProblem(WriteStep::Create, err) + ", mappen \"" + DisplayBytes(shownFolder) + "\"";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder.empty() ? "." : folder, ec))
+        return IoError(shown, base + " finns inte");
+    switch (err) {
+        case ENOENT:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return IoError(shown, base + " är inte skrivbar");
+        case ENOSPC:
+        case EDQUOT:
+            return IoError(shown, base + " har inget utrymme kvar");
+        default:
+            return WriteError(shown, WriteStep::Create, err);
+    }
+}
+
+}  // namespace
+
 void AtomicFile::Create(const std::string& path, const std::string& shown) {
     Discard();
-    path_ = path;
     shown_ = NameOr(shown, path);
-    // A folder would only be found at the rename, after all the work.
+    path_ = FollowLinks(path, shown_);
+    // A name that cannot be replaced would only be found at the rename, after
+    // all the work.
+    CheckReplaceable(path_, shown_);
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    if (std::filesystem::is_directory(path_, ec))
         throw WriteError(shown_, WriteStep::Create, EISDIR);
-    const std::filesystem::path p(path);
+    const std::filesystem::path p(path_);
     if (!p.has_filename()) throw WriteError(shown_, WriteStep::Create, ENOENT);
     const std::string name = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
     std::vector<char> buf(name.begin(), name.end());
     buf.push_back('\0');
     fd_ = ::mkstemp(buf.data());
-    if (fd_ < 0) throw WriteError(shown_, WriteStep::Create, errno);
+    if (fd_ < 0) {
+        const int err = errno;
+        // The folder as the user named it when that is plain, else as it is.
+        const std::string folder = p.parent_path().string();
+        const std::filesystem::path named(shown_);
+        throw TemporaryError(folder,
+                             path_ == path && named.filename() == p.filename()
+                                 ? named.parent_path().string()
+                                 : folder,
+                             shown_, err);
+    }
     temp_.assign(buf.data());
     // As an ordinary file would be made: the user's umask decides.
     const mode_t mask = ::umask(0);
@@ -80,6 +147,13 @@ void AtomicFile::Commit(std::string_view bytes) {
         const int err = errno;
         Discard();
         throw WriteError(shown_, WriteStep::Write, err);
+    }
+    // What became of the name while the file was written.
+    try {
+        CheckReplaceable(path_, shown_);
+    } catch (const IoError&) {
+        Discard();
+        throw;
     }
     if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
         const int err = errno;

@@ -38,6 +38,11 @@ void WriteWholeFile(const std::string& path, std::string_view bytes, const std::
 // under a temporary name in the same folder ("." + name + six characters),
 // then renamed. Whatever fails, the old file is untouched and the temporary
 // goes away; the new file gets the permissions an ordinary new file would.
+// A symbolic link is followed: the file it points to is replaced, beside it,
+// and the link stays. Only an ordinary file is replaced: a name that is a
+// device, a FIFO or a socket is refused ("det är ingen vanlig fil"), and so
+// is a file that no one may write ("filen är skrivskyddad"), by its mode
+// bits whoever runs the program.
 class AtomicFile {
   public:
     AtomicFile() = default;
@@ -46,11 +51,13 @@ class AtomicFile {
     // Removes the temporary unless it was committed.
     ~AtomicFile() { Discard(); }
 
-    // Creates the temporary beside `path`; throws IoError naming `shown`
-    // (`path` when empty), "det är en mapp" when `path` is a folder.
+    // Creates the temporary beside `path` (beside the file a link points to);
+    // throws IoError naming `shown` (`path` when empty): "det är en mapp"
+    // when `path` is a folder, the refusals above, and when no temporary can
+    // be made, why ("mappen \"…\" är inte skrivbar", "… finns inte").
     void Create(const std::string& path, const std::string& shown = {});
-    // Writes `bytes` to the temporary and renames it to the path. Throws
-    // IoError; the temporary is gone either way.
+    // Writes `bytes` to the temporary and renames it to the path, checking
+    // the path again first. Throws IoError; the temporary is gone either way.
     void Commit(std::string_view bytes);
     // Removes the temporary without touching the path.
     void Discard() noexcept;

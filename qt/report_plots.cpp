@@ -4,6 +4,8 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
+#include <QByteArray>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
@@ -26,6 +28,7 @@
 #include <utility>
 
 #include "formats/errors.h"
+#include "formats/file_write.h"
 #include "view/draw_detail.h"
 
 namespace kravelo {
@@ -439,8 +442,15 @@ void WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
         QRectF area;
         const QImage image = Render(kChartMakers[i](h, ctx), area);
         const std::string path = (std::filesystem::path(folder) / kReportPlots[i].file).string();
-        if (!image.save(QString::fromStdString(path), "PNG"))
-            throw ModuleError("Fel i filen \"" + path + "\": filen kan inte skapas");
+        // Encoded in memory and written by the program itself: a failure is
+        // told in its words, once, and the image library never sees the file.
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+            throw ModuleError("Fel i filen \"" + DisplayBytes(path) +
+                              "\": diagrammet kan inte göras till en PNG-bild");
+        WriteWholeFile(path,
+                       std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
         areas.push_back({kReportPlots[i].file, area.x(), area.y(), area.width(), area.height()});
     }
 }

@@ -28,8 +28,9 @@ struct PlotArea {
 PlotStatus WriteReportPlots(const RunHistory& h, const ReportContext& ctx,
                             const std::string& folder);
 
-// The same, telling where each plot's plot area came to lie; throws
-// ModuleError naming the file that failed.
+// The same, telling where each plot's plot area came to lie; throws IoError
+// (a file that cannot be written) or ModuleError, naming the file that
+// failed.
 void WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
                                const std::string& folder, std::vector<PlotArea>& areas);
 

@@ -227,6 +227,12 @@ const Case kCases[] = {
      },
      1,
      {"Fel i filen \"CONS.VAL\": inställningen Mussfil (filnamn) är tom"}},
+    {"EmptyReportFolder",
+     [](const TempDir&, const fs::path&) {
+         return std::vector<std::string>{"--report", ""};
+     },
+     1,
+     {"--report väntar en mapp, inte en tom text"}},
     {"EmptyResultSetting",
      [](const TempDir&, const fs::path& d) {
          SetLine(d / "CONS.VAL", 14, "");  // Tresultatp
@@ -388,6 +394,22 @@ TEST_P(DamagedModule, IsNamedAndTheResultsStay) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedModule, ::testing::ValuesIn(kModuleCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A plot that cannot be written is told once, in the program's words.
+TEST(HostileOnce, PlotToAFullDevice) {
+    TempDir tmp;
+    const fs::path dir = CopySample(tmp);
+    const fs::path report = tmp.path() / "report";
+    fs::create_directory(report);
+    fs::create_symlink("/dev/full", report / "speed.png");
+    const auto r = RunKravelo({"--headless", "--dir", dir.string(), "--max-frames", "20", "--quiet",
+                               "--report", report.string()},
+                              tmp, "QT_QPA_PLATFORM=offscreen ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err),
+              std::vector<std::string>{"Fel i filen \"" + (report / "speed.png").string() +
+                                       "\": kan inte skriva till filen"});
+}
 
 // SIGTERM ends a run that waits to open a FIFO, promptly.
 TEST(HostileSignal, TermEndsAWaitingOpen) {

@@ -256,6 +256,27 @@ TEST_F(Sweep, KeptResultFilesGoIntoAFolderARun) {
     EXPECT_FALSE(fs::exists(dir / "RESULTATP.TXT"));
 }
 
+// What --out names is replaced only when it is an ordinary file that may be
+// written, and a link is followed; the refusal comes before any run.
+TEST_F(Sweep, OutIsReplacedOnlyWhenItIsAnOrdinaryFile) {
+    const std::string plan = Plan("Dt\n1\n");
+    const std::string readOnly = tmp.write("ro.csv", "old");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+    RunResult r = Run({plan, "--dir", dir.string(), "--out", readOnly, "--max-frames", "5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err),
+              std::vector<std::string>{"Fel i filen \"" + readOnly + "\": filen är skrivskyddad"});
+    EXPECT_EQ(ReadFileBytes(readOnly), "old");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    const std::string target = tmp.write("target.csv", "old");
+    fs::create_symlink("target.csv", tmp.path() / "link.csv");
+    r = Run({plan, "--dir", dir.string(), "--out", tmp.file("link.csv"), "--max-frames", "5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(tmp.path() / "link.csv"));
+    EXPECT_EQ(ReadFileBytes(target).rfind("run,", 0), 0u);
+}
+
 // A plan or a command line that cannot be used: one clear message naming the
 // file (and the line), status 1, and no results file, whole or partial.
 TEST_F(Sweep, BadPlansAndArgumentsLeaveNoResultsFile) {
@@ -291,6 +312,10 @@ TEST_F(Sweep, BadPlansAndArgumentsLeaveNoResultsFile) {
          {"--out", "saknas/out.csv"},
          "saknas/out.csv\": filen kan inte skapas"},
         {"OutIsAFolder", "Dt\n1\n", {"--out", "."}, "\".\": det är en mapp"},
+        {"OutIsADevice",
+         "Dt\n1\n",
+         {"--out", "/dev/null"},
+         "\"/dev/null\": det är ingen vanlig fil"},
         {"NoSuchStartFolder", "Dt\n1\n", {"--dir", "saknas"}, "Fel i mappen \"saknas\""},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -139,15 +141,21 @@ struct FailureCase {
     std::function<std::string(const TempDir&)> path;
     std::string shown;  // empty: the path
     const char* problem;
+    // What the atomic writer adds about the folder of its temporary, for the
+    // path's folder ("" nothing).
+    std::function<std::string(const std::string& folder)> why = nullptr;
 };
 
 TEST(FileWrite, AFailureNamesTheFile) {
+    const auto missing = [](const std::string& folder) {
+        return ", mappen \"" + folder + "\" finns inte";
+    };
     const FailureCase cases[] = {
         {"NoSuchFolder", [](const TempDir& d) { return d.file("saknas/out.csv"); }, "",
-         "filen kan inte skapas"},
+         "filen kan inte skapas", missing},
         {"NoSuchFolderShownAsTheUserNamedIt",
          [](const TempDir& d) { return d.file("saknas/out.csv"); }, "saknas\\out.csv",
-         "filen kan inte skapas"},
+         "filen kan inte skapas", missing},
         {"AFolder", [](const TempDir& d) { return d.path().string(); }, "", "det är en mapp"},
         {"AFolderWithASlash", [](const TempDir& d) { return d.path().string() + "/"; }, "",
          "det är en mapp"},
@@ -163,7 +171,9 @@ TEST(FileWrite, AFailureNamesTheFile) {
                 ADD_FAILURE() << "no error";
             } catch (const IoError& e) {
                 EXPECT_EQ(e.file(), shown);
-                EXPECT_EQ(std::string(e.what()), Message(shown, c.problem));
+                const std::string why =
+                    w.atomic && c.why ? c.why(fs::path(path).parent_path().string()) : "";
+                EXPECT_EQ(std::string(e.what()), Message(shown, c.problem) + why);
             }
             EXPECT_TRUE(Names(dir.path()).empty());
         }
@@ -276,6 +286,95 @@ TEST(AtomicFile, ARenameThatFailsLeavesNoTemporary) {
     }
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.csv"});
     EXPECT_EQ(ReadFileBytes(dir.file("out.csv/inside")), "x");
+}
+
+// Only an ordinary file is replaced: what the name is stays as it was, with
+// no temporary beside it, and the message says why.
+TEST(AtomicFile, ANameThatIsNoOrdinaryWritableFileIsRefused) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& path)> make;  // false: cannot here
+        const char* problem;
+    } cases[] = {
+        {"Fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+         "det är ingen vanlig fil"},
+        {"Device",
+         [](const std::string& p) {
+             return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         },
+         "det är ingen vanlig fil"},
+        {"ReadOnly",
+         [](const std::string& p) {
+             test::WriteFileBytes(p, "old");
+             return ::chmod(p.c_str(), 0444) == 0;
+         },
+         "filen är skrivskyddad"},
+        {"LinkToAFifo",
+         [](const std::string& p) {
+             return ::mkfifo((p + ".fifo").c_str(), 0600) == 0 &&
+                    ::symlink((p + ".fifo").c_str(), p.c_str()) == 0;
+         },
+         "det är ingen vanlig fil"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("out.csv");
+        if (!c.make(path)) continue;  // no device nodes without the right
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        const std::vector<std::string> names = Names(dir.path());
+        try {
+            WriteFileAtomically(path, "new", "out.csv");
+            ADD_FAILURE() << "no error";
+        } catch (const IoError& e) {
+            EXPECT_EQ(std::string(e.what()), Message("out.csv", c.problem));
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(Names(dir.path()), names);
+    }
+}
+
+TEST(AtomicFile, ALinkIsFollowedAndStays) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    const std::string target = dir.write("real/out.csv", "old");
+    fs::create_symlink("real/out.csv", dir.path() / "link.csv");
+    // A link to a link, and a link to a file yet to be made.
+    fs::create_symlink("link.csv", dir.path() / "link2.csv");
+    fs::create_symlink("real/new.csv", dir.path() / "dangling.csv");
+    WriteFileAtomically(dir.file("link2.csv"), "new");
+    WriteFileAtomically(dir.file("dangling.csv"), "made");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link2.csv"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "dangling.csv"));
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(ReadFileBytes(dir.file("real/new.csv")), "made");
+    EXPECT_EQ(Names(dir.path() / "real"), (std::vector<std::string>{"new.csv", "out.csv"}));
+}
+
+TEST(AtomicFile, ATemporaryThatCannotBeMadeSaysWhy) {
+    TempDir dir;
+    try {
+        WriteFileAtomically(dir.file("saknas/out.csv"), "x", "saknas/out.csv");
+        ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  Message("saknas/out.csv", "filen kan inte skapas, mappen \"saknas\" finns inte"));
+    }
+    // A folder no one may create files in, whoever runs this.
+    if (!fs::is_directory("/proc")) return;
+    try {
+        WriteFileAtomically("/proc/out.csv", "x");
+        ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+        EXPECT_EQ(
+            std::string(e.what()),
+            Message("/proc/out.csv", "filen kan inte skapas, mappen \"/proc\" är inte skrivbar"));
+    }
 }
 
 TEST(AtomicFile, ANewFileHasTheModeOfAnOrdinaryOne) {
