@@ -106,8 +106,8 @@ std::string OneLine(std::string text) {
 
 // The cycle files of one thread's runs: each file is read once, and the
 // runs after read the calls recorded from it (formats/cycle_file.h), as long
-// as the file stays the same (size, modification time, file number). Every
-// run still opens the file, with the same errors as ever.
+// as the file stays the same (size, modification and change time, file
+// number). Every run still opens the file, with the same errors as ever.
 class CycleLibrary {
   public:
     std::shared_ptr<CycleFile> Open(const std::string& name, const Folder& folder) {

@@ -17,7 +17,8 @@ class TableCache;
 // that cache has learnt of the files (which spares a run of many reading and
 // parsing again what the run before read; the answers are the same). Such a
 // car, told to reload, checks each file at its next question (size,
-// modification time, inode) and reads again only a file that changed.
+// modification and change time, inode) and reads again only a file that
+// changed.
 std::shared_ptr<Car> MakeTableCar(const Settings& cfg, const Folder& folder,
                                   const TableCache* learnt = nullptr);
 // What a car of MakeTableCar has learnt of its files so far, taken from it:
