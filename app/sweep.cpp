@@ -180,6 +180,11 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
         out.error = end.lookupFailed->shown1 + " " + end.lookupFailed->shown2;
     else
         out.error = end.error;
+    // A file setting whose value came from the plan is told as the plan's
+    // error, at the row's line.
+    if (!end.errorSetting.empty() && m.cfg.SnapshotLoaded.empty())
+        if (auto planned = PlanValueNamesNoFile(shared.plan, row, end.errorSetting))
+            out.error = *planned;
     if (m.svc.Tables)
         if (auto learnt = TakeLearntTables(*m.svc.Tables)) stores.tables = std::move(learnt);
     try {

@@ -36,8 +36,9 @@ void AttachFiles(Model& m, const TableCache* learnt = nullptr);
 
 // The file name a setting holds, checked before the file is opened: a
 // setting left empty (in the constants file or a snapshot) would otherwise
-// name the folder its derivation leaves. Throws IoError naming the constants
-// file or snapshot it came from and the setting (`setting`, e.g. "Tforb").
+// name the folder its derivation leaves. Throws SettingError naming the
+// constants file or snapshot it came from and the setting (`setting`, e.g.
+// "Tforb").
 const std::string& FileSetting(const Settings& c, const std::string& name, const char* setting);
 
 // Forget every table file read so far: an edited table takes effect at the

@@ -220,6 +220,46 @@ TEST_F(Sweep, AFailedRunGetsItsRowAndTheOthersGoOn) {
     EXPECT_NE(r.err.find("2 av 4 körningar misslyckades"), std::string::npos) << r.err;
 }
 
+// A file setting whose value from the plan names no file: the row's error
+// names the plan and the row's line, on stderr and in the results file alike,
+// and says what is wrong with the value.
+TEST_F(Sweep, APlanValueThatNamesNoFileIsToldAsThePlans) {
+    struct Case {
+        const char* name;
+        const char* column;
+        const char* value;  // as written in the plan
+        bool keepResults;   // only then are result files written
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ResultFileInAFolder", "Tresultatp", "sub\\", true,
+         "plan.csv\", rad 3: kolumn Tresultatp: inget filnamn efter sista \\ i \"sub\\\""},
+        {"MapPictureInAFolder", "Mussfil", "bilder/", false,
+         "plan.csv\", rad 3: kolumn Mussfil: inget filnamn efter sista / i \"bilder/\""},
+        {"MapPictureEmpty", "Mussfil", "\"\"", false,
+         "plan.csv\", rad 3: kolumn Mussfil: värdet är tomt, här väntas ett filnamn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string plan =
+            Plan(std::string("run,Dt,TimeMode,CycleType,EndTime,") + c.column + "\n" +
+                 "ok,1,D,T,5," + (c.keepResults ? "RESULTATP.TXT" : "Vgrad.BMP") + "\n" +
+                 "bad,1,D,T,5," + c.value + "\n");
+        std::vector<std::string> args = {plan, "--dir", dir.string(), "--out", tmp.file("out.csv")};
+        if (c.keepResults) args.insert(args.end(), {"--keep-results", tmp.file("kept")});
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const Trace t = ReadTrace(tmp.file("out.csv"));
+        ASSERT_EQ(t.rows.size(), 2u);
+        EXPECT_EQ(t.At(0, "error"), "");
+        EXPECT_EQ(t.At(1, "end_reason"), "error");
+        const std::string error = t.At(1, "error");
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find("CONS.VAL"), std::string::npos) << error;
+        EXPECT_NE(r.err.find("misslyckades: " + error), std::string::npos) << r.err;
+    }
+}
+
 // With --keep-results each run writes its result files (the sample's
 // settings record the complementary file) into a folder of its own, named
 // after the run.
