@@ -106,8 +106,8 @@ std::string OneLine(std::string text) {
 
 // The cycle files of one thread's runs: each file is read once, and the
 // runs after read the calls recorded from it (formats/cycle_file.h), as long
-// as the file stays the same (size, modification time, file number). Every
-// run still opens the file, with the same errors as ever.
+// as the file stays the same (size, modification and change time, file
+// number). Every run still opens the file, with the same errors as ever.
 class CycleLibrary {
   public:
     std::shared_ptr<CycleFile> Open(const std::string& name, const Folder& folder) {
@@ -180,6 +180,11 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
         out.error = end.lookupFailed->shown1 + " " + end.lookupFailed->shown2;
     else
         out.error = end.error;
+    // A file setting whose value came from the plan is told as the plan's
+    // error, at the row's line.
+    if (!end.errorSetting.empty() && m.cfg.SnapshotLoaded.empty())
+        if (auto planned = PlanValueNamesNoFile(shared.plan, row, end.errorSetting))
+            out.error = *planned;
     if (m.svc.Tables)
         if (auto learnt = TakeLearntTables(*m.svc.Tables)) stores.tables = std::move(learnt);
     try {
@@ -229,6 +234,16 @@ void ShowProgress(const Progress& p, int64_t total, double seconds, bool last) {
 // ------------------------------------------------------------------ sweep
 
 int RunSweep(const SweepOptions& o) {
+    // Ctrl-C and SIGTERM are taken before anything is read: one that comes
+    // while a large plan is read ends the sweep as at any other moment.
+    std::atomic<bool> stop{false};
+    SignalWatch signals(stop);
+    const auto interrupted = [&stop] {
+        if (!stop) return false;
+        std::cerr << "Avbrutet.\n";
+        return true;
+    };
+
     // Names on the command line are taken from where the program was started.
     const std::string planPath = AbsoluteName(o.plan);
     const std::string outPath = AbsoluteName(o.out);
@@ -240,21 +255,26 @@ int RunSweep(const SweepOptions& o) {
         try {
             bytes = ReadRegularFile(Folder{}, planPath);
         } catch (const IoError&) {
+            if (interrupted()) return 130;
             std::cerr << "Fel i filen \"" << DisplayBytes(o.plan)
                       << "\": filen finns inte eller kan inte öppnas\n";
             return 1;
         }
+        if (interrupted()) return 130;
         try {
             ParsePlan(bytes, o.plan, plan);
         } catch (const ParseError& e) {
+            if (interrupted()) return 130;
             std::cerr << e.what() << "\n";
             return 1;
         }
+        if (interrupted()) return 130;
     }
     const int64_t total = static_cast<int64_t>(plan.rows.size());
     const int64_t first = o.firstRow > 0 ? o.firstRow : 1;
     const int64_t last = o.firstRow > 0 ? o.lastRow : total;
     if (last > total) {
+        if (interrupted()) return 130;
         std::cerr << "Fel i filen \"" << DisplayBytes(o.plan) << "\": --rows " << first << "-"
                   << last << " går utanför planen, som har " << total
                   << (total == 1 ? " körning" : " körningar") << " (rad 1 till " << total << ")\n";
@@ -266,11 +286,13 @@ int RunSweep(const SweepOptions& o) {
     try {
         results.Create(outPath, o.out);
     } catch (const IoError& e) {
+        if (interrupted()) return 130;
         std::cerr << e.what() << "\n";
         return 1;
     }
     const std::optional<Folder> folder = FindStartFolder(o.dir);
     if (!folder) {
+        if (interrupted()) return 130;  // the temporary results file goes with `results`
         std::cerr << "Fel i mappen \"" << DisplayBytes(o.dir)
                   << "\": mappen finns inte eller kan inte öppnas\n";
         return 1;
@@ -279,12 +301,11 @@ int RunSweep(const SweepOptions& o) {
     try {
         startLines = ConstantsFileLines(ReadRegularFile(*folder, "CONS.VAL"));
     } catch (const std::exception& e) {
+        if (interrupted()) return 130;
         std::cerr << e.what() << "\n";
         return 1;
     }
 
-    std::atomic<bool> stop{false};
-    SignalWatch signals(stop);
     const SweepShared shared{
         plan, *folder, startLines, keepResults, o.maxFrames, LocaleDecimalSeparator(), stop};
 
@@ -341,11 +362,7 @@ int RunSweep(const SweepOptions& o) {
     }
     for (std::thread& t : threads) t.join();
 
-    if (stop) {
-        results.Discard();
-        std::cerr << "Avbrutet.\n";
-        return 130;
-    }
+    if (interrupted()) return 130;  // the temporary results file goes with `results`
 
     // The rows in plan order; the header only in the part that starts at the
     // first row, so that parts written one after the other make the whole.
@@ -375,6 +392,8 @@ int RunSweep(const SweepOptions& o) {
             std::cerr << "Körning " << DisplayBytes(row.run) << " (rad " << row.fileLine
                       << " i planen) misslyckades: " << out.error << "\n";
     }
+    // Until the results take the file's place, a signal leaves no file.
+    if (interrupted()) return 130;
     try {
         results.Commit(text);
     } catch (const IoError& e) {

@@ -169,6 +169,25 @@ void ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan&
     }
 }
 
+std::optional<std::string> PlanValueNamesNoFile(const SweepPlan& plan, const SweepPlan::Row& row,
+                                                const std::string& setting) {
+    for (std::size_t j = 0; j < plan.names.size() && j < row.values.size(); ++j) {
+        if (!SameLetters(plan.names[j], setting)) continue;
+        const std::string& value = row.values[j];
+        std::string problem;
+        if (value.empty()) {
+            problem = "värdet är tomt, här väntas ett filnamn";
+        } else if (value.back() == '\\' || value.back() == '/') {
+            problem = std::string("inget filnamn efter sista ") + value.back() + " i \"" +
+                      DisplayBytes(value) + "\"";
+        } else {
+            problem = "\"" + DisplayBytes(value) + "\" ger inget filnamn";
+        }
+        return PlanError(plan.fileName, row.fileLine, "kolumn " + plan.names[j] + ": " + problem);
+    }
+    return std::nullopt;
+}
+
 std::string RunConstants(const std::vector<std::string>& startLines, const SweepPlan& plan,
                          const SweepPlan::Row& row) {
     std::vector<std::string> lines = startLines;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ struct SweepPlan {
 // column, a row with too few or too many values, a value that is no number
 // where its line wants one, no rows at all.
 void ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan& plan);
+
+// Why the row's value of the setting `setting` (e.g. "Mussfil") gives no
+// file name, in a message naming the plan and the row's line; nothing when
+// the plan has no column for that setting.
+std::optional<std::string> PlanValueNamesNoFile(const SweepPlan& plan, const SweepPlan::Row& row,
+                                                const std::string& setting);
 
 // The constants file of one run: the start folder's lines (as
 // ConstantsFileLines reads them) with the row's values in their lines.

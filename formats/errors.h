@@ -29,6 +29,20 @@ class IoError : public std::runtime_error {
     std::string file_;
 };
 
+// A setting that holds no file name where a file is read or written (left
+// empty, or nothing after its last \ or /): the IoError of the constants file
+// or snapshot the setting came from, which also keeps the setting's name
+// (e.g. "Tforb") for whoever knows better where its value came from.
+class SettingError : public IoError {
+  public:
+    SettingError(std::string file, std::string setting, const std::string& problem)
+        : IoError(std::move(file), problem), setting_(std::move(setting)) {}
+    const std::string& setting() const { return setting_; }
+
+  private:
+    std::string setting_;
+};
+
 // A folder that cannot be made or entered: "Fel i mappen ...".
 class FolderError : public std::runtime_error {
   public:

@@ -10,6 +10,8 @@ FileStamp StampOf(const struct stat& st) {
     s.size = static_cast<long long>(st.st_size);
     s.mtimeSec = static_cast<long long>(st.st_mtim.tv_sec);
     s.mtimeNsec = static_cast<long long>(st.st_mtim.tv_nsec);
+    s.ctimeSec = static_cast<long long>(st.st_ctim.tv_sec);
+    s.ctimeNsec = static_cast<long long>(st.st_ctim.tv_nsec);
     s.inode = static_cast<unsigned long long>(st.st_ino);
     s.device = static_cast<unsigned long long>(st.st_dev);
     return s;

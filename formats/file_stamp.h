@@ -10,12 +10,17 @@ namespace kravelo {
 
 // What is known of a file when it is read. Two stamps that are equal say
 // that the file was not changed in between: the same size, modification time
-// (to the nanosecond) and file (inode and device); a file replaced by another
-// of the same size and time still differs in its inode.
+// and change time (both to the nanosecond) and file (inode and device). A
+// file replaced by another of the same size and time still differs in its
+// inode; one rewritten in place with its old size and modification time put
+// back (as "cp -p", "touch -r" or "rsync -t" leave it) in its change time,
+// which no one can set back.
 struct FileStamp {
     long long size = -1;  // -1 in a stamp that no file gave
     long long mtimeSec = 0;
     long long mtimeNsec = 0;
+    long long ctimeSec = 0;
+    long long ctimeNsec = 0;
     unsigned long long inode = 0;
     unsigned long long device = 0;
     bool operator==(const FileStamp&) const = default;

@@ -14,11 +14,11 @@
 // formula to the same numbers. The column headers of a two-dimensional table
 // are kept the same way.
 //
-// The file is checked (size, modification time, inode) at most every half
-// second; a changed file is read again and everything learnt from it is
-// forgotten. Whatever frees something learnt moves the store's epoch on, which
-// tells the resolved lookups (OneDimLookup, TwoDimLookup) to resolve their
-// question again.
+// The file is checked (size, modification and change time, inode) at most
+// every half second; a changed file is read again and everything learnt from
+// it is forgotten. Whatever frees something learnt moves the store's epoch on,
+// which tells the resolved lookups (OneDimLookup, TwoDimLookup) to resolve
+// their question again.
 #include "formats/table_lookup.h"
 
 #include <algorithm>

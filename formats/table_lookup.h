@@ -45,8 +45,8 @@ class TableCache {
 
     // Forget every table file: the next lookup reads its file again.
     void Clear();
-    // Check every table file at its next lookup (size, modification time,
-    // inode), and read it again only when it changed.
+    // Check every table file at its next lookup (size, modification and
+    // change time, inode), and read it again only when it changed.
     void Recheck();
     // Moves everything learnt into a new cache and starts this one afresh.
     std::unique_ptr<TableCache> TakeLearnt();

@@ -113,8 +113,8 @@ void AttachFiles(Model& m, const TableCache* learnt) {
 const std::string& FileSetting(const Settings& c, const std::string& name, const char* setting) {
     if (!name.empty() && name.back() != '\\' && name.back() != '/') return name;
     const bool fromSnapshot = !c.SnapshotLoaded.empty();
-    throw IoError(fromSnapshot ? c.SnapshotLoaded : c.ConstantsFileName,
-                  std::string("inställningen ") + setting + " (filnamn) är tom");
+    throw SettingError(fromSnapshot ? c.SnapshotLoaded : c.ConstantsFileName, setting,
+                       std::string("inställningen ") + setting + " (filnamn) är tom");
 }
 
 void InvalidateTables(Model& m) {

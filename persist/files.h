@@ -17,7 +17,8 @@ class TableCache;
 // that cache has learnt of the files (which spares a run of many reading and
 // parsing again what the run before read; the answers are the same). Such a
 // car, told to reload, checks each file at its next question (size,
-// modification time, inode) and reads again only a file that changed.
+// modification and change time, inode) and reads again only a file that
+// changed.
 std::shared_ptr<Car> MakeTableCar(const Settings& cfg, const Folder& folder,
                                   const TableCache* learnt = nullptr);
 // What a car of MakeTableCar has learnt of its files so far, taken from it:
@@ -35,8 +36,9 @@ void AttachFiles(Model& m, const TableCache* learnt = nullptr);
 
 // The file name a setting holds, checked before the file is opened: a
 // setting left empty (in the constants file or a snapshot) would otherwise
-// name the folder its derivation leaves. Throws IoError naming the constants
-// file or snapshot it came from and the setting (`setting`, e.g. "Tforb").
+// name the folder its derivation leaves. Throws SettingError naming the
+// constants file or snapshot it came from and the setting (`setting`, e.g.
+// "Tforb").
 const std::string& FileSetting(const Settings& c, const std::string& name, const char* setting);
 
 // Forget every table file read so far: an edited table takes effect at the

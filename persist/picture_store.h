@@ -20,7 +20,7 @@ Picture LoadPicture(const std::string& path, bool transparent, const Folder& fol
 Picture LoadPictureFor(const Model& m, const std::string& path, bool transparent);
 
 // Pictures decoded once and handed out again while their file stays the
-// same (size, modification time, file number); a changed or missing file is
+// same (size, modification and change time, file number); a changed or missing file is
 // read again, with LoadPicture's errors. One store serves the runs of one
 // thread after each other, all in the start folder `folder`.
 class PictureStore {

@@ -41,6 +41,8 @@ BatchEnd RunBatch(Model& m, Frontend& f, const DriveOptions& options, DriveHooks
         // What failed may be what the interruption broke off.
         out.end = hooks.Interrupted() ? RunEnd::Interrupted : RunEnd::Error;
         out.error = e.what();
+        if (const auto* setting = dynamic_cast<const SettingError*>(&e))
+            out.errorSetting = setting->setting();
     }
     return out;
 }

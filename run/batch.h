@@ -38,6 +38,9 @@ struct BatchEnd {
     // Another error ended it: its message (`end` is Error, or Interrupted
     // when the hooks tell that the run was interrupted, which then caused it).
     std::string error;
+    // When that error was a setting that holds no file name (SettingError):
+    // the setting's name, e.g. "Mussfil"; else empty.
+    std::string errorSetting;
     // After either, the result files were closed: why they could not be
     // written out, or empty.
     std::string closeError;

@@ -2,12 +2,19 @@
 // each row's figures against the same settings driven alone with
 // --headless --report, parts of a plan run apart and put together (by hand
 // and through GNU parallel), failed runs, bad plans and Ctrl-C.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/e2e_support.h"
@@ -237,6 +244,46 @@ TEST_F(Sweep, ANonFiniteQuantityIsTheRowsError) {
         EXPECT_EQ(bytes.find(bad), std::string::npos) << bad;
 }
 
+// A file setting whose value from the plan names no file: the row's error
+// names the plan and the row's line, on stderr and in the results file alike,
+// and says what is wrong with the value.
+TEST_F(Sweep, APlanValueThatNamesNoFileIsToldAsThePlans) {
+    struct Case {
+        const char* name;
+        const char* column;
+        const char* value;  // as written in the plan
+        bool keepResults;   // only then are result files written
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ResultFileInAFolder", "Tresultatp", "sub\\", true,
+         "plan.csv\", rad 3: kolumn Tresultatp: inget filnamn efter sista \\ i \"sub\\\""},
+        {"MapPictureInAFolder", "Mussfil", "bilder/", false,
+         "plan.csv\", rad 3: kolumn Mussfil: inget filnamn efter sista / i \"bilder/\""},
+        {"MapPictureEmpty", "Mussfil", "\"\"", false,
+         "plan.csv\", rad 3: kolumn Mussfil: värdet är tomt, här väntas ett filnamn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string plan =
+            Plan(std::string("run,Dt,TimeMode,CycleType,EndTime,") + c.column + "\n" +
+                 "ok,1,D,T,5," + (c.keepResults ? "RESULTATP.TXT" : "Vgrad.BMP") + "\n" +
+                 "bad,1,D,T,5," + c.value + "\n");
+        std::vector<std::string> args = {plan, "--dir", dir.string(), "--out", tmp.file("out.csv")};
+        if (c.keepResults) args.insert(args.end(), {"--keep-results", tmp.file("kept")});
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const Trace t = ReadTrace(tmp.file("out.csv"));
+        ASSERT_EQ(t.rows.size(), 2u);
+        EXPECT_EQ(t.At(0, "error"), "");
+        EXPECT_EQ(t.At(1, "end_reason"), "error");
+        const std::string error = t.At(1, "error");
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find("CONS.VAL"), std::string::npos) << error;
+        EXPECT_NE(r.err.find("misslyckades: " + error), std::string::npos) << r.err;
+    }
+}
+
 // With --keep-results each run writes its result files (the sample's
 // settings record the complementary file) into a folder of its own, named
 // after the run.
@@ -366,6 +413,62 @@ TEST_F(Sweep, CtrlCEndsTheSweepWithoutAResultsFile) {
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 130) << ReadFileBytes(tmp.file("err.txt"));
+    EXPECT_TRUE(FilesStartingWith("out.csv").empty());
+}
+
+// Whether the process `pid` has SIGTERM blocked or the file `path` open: it
+// then takes the signal as it will, or is reading its plan.
+bool BlocksTermOrHasOpen(pid_t pid, const std::string& path) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0 &&
+            (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1))
+            return true;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code lec;
+        if (fs::read_symlink(e.path(), lec).string() == path) return true;
+    }
+    return false;
+}
+
+// SIGTERM while a large plan is still being read ends the sweep as at any
+// other moment: status 130, no results file and no temporary beside it. The
+// signal is sent again and again, from the moment the program takes
+// signals (or has the plan open) until it ends.
+TEST_F(Sweep, SigtermWhileThePlanIsReadEndsTheSweepToo) {
+    const std::string plan = tmp.file("plan.csv");
+    {
+        std::ofstream f(plan, std::ios::binary);
+        f << "run,CycleType,TimeMode,Dt,VehicleMass\n";
+        for (int i = 0; i < 300000; ++i) f << "r" << i << ",T,D,0.04,1250\n";
+    }
+    const std::string out = tmp.file("out.csv"), err = tmp.file("err.txt");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) ::dup2(fd, 2);
+        execl(KRAVELO_BINARY, KRAVELO_BINARY, "--sweep", plan.c_str(), "--dir", dir.c_str(),
+              "--out", out.c_str(), "--jobs", "1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int raw = 0;
+    bool ended = false;
+    while (!BlocksTermOrHasOpen(pid, plan)) {
+        if (waitpid(pid, &raw, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    while (!ended) {
+        kill(pid, SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ended = waitpid(pid, &raw, WNOHANG) == pid;
+    }
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 130) << ReadFileBytes(err);
     EXPECT_TRUE(FilesStartingWith("out.csv").empty());
 }
 

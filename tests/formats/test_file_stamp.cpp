@@ -46,6 +46,18 @@ TEST(FileStamp, TellsAChangedFileFromOneLeftAlone) {
          true},
         {"a second later", [](const TempDir&, const std::string& f) { SetMtime(f, 1001, 500); },
          true},
+        {"rewritten in place, the same size and time put back",
+         [](const TempDir&, const std::string& f) {
+             // The change time moves on with the clock, whose ticks may be
+             // coarse: the rewrite waits until it has moved.
+             const auto before = StampOfFile(f);
+             do {
+                 test::WriteFileBytes(f, "wxyz");
+                 SetMtime(f, 1000, 500);
+             } while (StampOfFile(f)->ctimeSec == before->ctimeSec &&
+                      StampOfFile(f)->ctimeNsec == before->ctimeNsec);
+         },
+         true},
         {"replaced by another file of the same size and time",
          [](const TempDir& d, const std::string& f) {
              const std::string other = d.write("g", "abcd");
