@@ -248,13 +248,13 @@ void ParseHeadlessArgs(const std::vector<std::string>& args, HeadlessOptions& o)
         if (*a == "--quiet") {
             o.quiet = true;
         } else if (*a == "--dir") {
-            r.Value(o.dir);
+            r.Name(o.dir, "en mapp");
         } else if (*a == "--script") {
-            r.Value(o.script);
+            r.Name(o.script, "en fil");
         } else if (*a == "--trace") {
-            r.Value(o.trace);
+            r.Name(o.trace, "en fil");
         } else if (*a == "--canvas-out") {
-            r.Value(o.canvasOut);
+            r.Name(o.canvasOut, "en fil");
         } else if (*a == "--report") {
             r.Name(o.report, "en mapp");
         } else if (*a == "--max-frames") {

@@ -44,13 +44,13 @@ void ParseSweepArgs(const std::vector<std::string>& args, SweepOptions& o) {
     OptionReader r(args);
     while (const std::string* a = r.Next()) {
         if (*a == "--sweep") {
-            r.Value(o.plan);
+            r.Name(o.plan, "en fil");
         } else if (*a == "--dir") {
-            r.Value(o.dir);
+            r.Name(o.dir, "en mapp");
         } else if (*a == "--out") {
-            r.Value(o.out);
+            r.Name(o.out, "en fil");
         } else if (*a == "--keep-results") {
-            r.Value(o.keepResults);
+            r.Name(o.keepResults, "en mapp");
         } else if (*a == "--jobs") {
             int64_t n = 0;
             r.Count(n, 1, 1024, "ett heltal från 1 till 1024");

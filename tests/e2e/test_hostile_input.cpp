@@ -233,6 +233,24 @@ const Case kCases[] = {
      },
      1,
      {"--report väntar en mapp, inte en tom text"}},
+    {"EmptyTraceFile",
+     [](const TempDir&, const fs::path&) {
+         return std::vector<std::string>{"--trace", ""};
+     },
+     1,
+     {"--trace väntar en fil, inte en tom text"}},
+    {"EmptyCanvasFile",
+     [](const TempDir&, const fs::path&) {
+         return std::vector<std::string>{"--canvas-out", ""};
+     },
+     1,
+     {"--canvas-out väntar en fil, inte en tom text"}},
+    {"EmptyScriptFile",
+     [](const TempDir&, const fs::path&) {
+         return std::vector<std::string>{"--script", ""};
+     },
+     1,
+     {"--script väntar en fil, inte en tom text"}},
     {"EmptyResultSetting",
      [](const TempDir&, const fs::path& d) {
          SetLine(d / "CONS.VAL", 14, "");  // Tresultatp

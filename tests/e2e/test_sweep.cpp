@@ -364,6 +364,12 @@ TEST_F(Sweep, BadPlansAndArgumentsLeaveNoResultsFile) {
          {"--out", "/dev/null"},
          "\"/dev/null\": det är ingen vanlig fil"},
         {"NoSuchStartFolder", "Dt\n1\n", {"--dir", "saknas"}, "Fel i mappen \"saknas\""},
+        {"EmptyStartFolder", "Dt\n1\n", {"--dir", ""}, "--dir väntar en mapp, inte en tom text"},
+        {"EmptyOut", "Dt\n1\n", {"--out", ""}, "--out väntar en fil, inte en tom text"},
+        {"EmptyKeptResults",
+         "Dt\n1\n",
+         {"--keep-results", ""},
+         "--keep-results väntar en mapp, inte en tom text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
