@@ -100,10 +100,7 @@ void AtomicFile::Create(const std::string& path, const std::string& shown) {
     path_ = FollowLinks(path, shown_);
     // A name that cannot be replaced would only be found at the rename, after
     // all the work.
-    CheckReplaceable(path_, shown_);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path_, ec))
-        throw WriteError(shown_, WriteStep::Create, EISDIR);
+    CheckReplaceable(path_, shown_);  // a folder's name too ("det är en mapp")
     const std::filesystem::path p(path_);
     if (!p.has_filename()) throw WriteError(shown_, WriteStep::Create, ENOENT);
     const std::string name = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
