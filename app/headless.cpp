@@ -43,13 +43,6 @@ extern "C" void OnInterrupt(int) {
     gInterrupted = 1;
 }
 
-std::string Trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
-    auto e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
 // What the run did since START: the figures of the summary line.
 struct RunFigures {
     double time = 0, distance = 0, fuel = 0, co = 0, nox = 0, hc = 0;
@@ -169,6 +162,22 @@ class ScriptHooks final : public DriveHooks {
 
 }  // namespace
 
+namespace {
+
+// FRAME: decimal digits only, at most 2147483647.
+bool ParseFrame(std::string_view t, int64_t& frame) {
+    if (t.empty()) return false;
+    frame = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return false;
+        frame = frame * 10 + (c - '0');
+        if (frame > INT32_MAX) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void ParseScript(const std::string& text, std::vector<ScriptEvent>& events) {
     std::istringstream in(text);
     std::string raw;
@@ -176,27 +185,22 @@ void ParseScript(const std::string& text, std::vector<ScriptEvent>& events) {
     while (std::getline(in, raw)) {
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        std::string line = Trim(raw);
-        if (line.empty() || line[0] == '#') continue;
+        ScriptWords w(raw);
+        const std::string_view whole = w.Rest();
+        if (whole.empty() || whole[0] == '#') continue;
         auto fail = [&](const std::string& why) {
             throw ParseError("rad " + std::to_string(lineNo) + ": " + why + ": \"" +
-                             DisplayBytes(line) + "\"");
+                             DisplayBytes(whole) + "\"");
         };
-        std::istringstream ls(line);
-        std::string frameText, word;
-        ls >> frameText >> word;
+        w = ScriptWords(raw);
         int64_t frame = 0;
-        if (!ParseInteger(frameText, frame) || frame < 0) fail("ogiltigt bildrutenummer");
+        if (!ParseFrame(w.Next(), frame)) fail("ogiltigt bildrutenummer");
+        const std::string word(w.Next());
         ScriptEvent ev;
         ev.frame = frame;
-        std::string rest;
-        std::getline(ls, rest);
-        // Arguments start after exactly one separating blank; a key may be a blank.
-        if (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.erase(0, 1);
         if (word == "key") {
             ev.kind = ScriptEvent::Kind::Key;
-            std::string arg = raw.substr(raw.find("key") + 3);
-            if (!arg.empty() && (arg[0] == ' ' || arg[0] == '\t')) arg.erase(0, 1);
+            const std::string_view arg = w.Next();
             if (arg == "space")
                 ev.key = ' ';
             else if (arg == "tab")
@@ -205,20 +209,18 @@ void ParseScript(const std::string& text, std::vector<ScriptEvent>& events) {
                 ev.key = arg[0];
             else
                 fail("en tangent är ett enda tecken, space eller tab");
+            if (!w.AtEnd()) fail("key tar bara en tangent");
         } else if (word == "mouse") {
             ev.kind = ScriptEvent::Kind::Mouse;
-            std::istringstream as(rest);
-            std::string xs, ys, extra;
-            as >> xs >> ys >> extra;
             int64_t x = 0, y = 0;
-            if (!ParseInteger(xs, x) || !ParseInteger(ys, y) || !extra.empty() || x < INT32_MIN ||
-                x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
+            if (!ParseInteger(w.Next(), x) || !ParseInteger(w.Next(), y) || !w.AtEnd() ||
+                x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
                 fail("mouse väntar två heltal X Y");
             ev.x = static_cast<int>(x);
             ev.y = static_cast<int>(y);
         } else if (word == "stopstart") {
             ev.kind = ScriptEvent::Kind::StopStart;
-            if (!Trim(rest).empty()) fail("stopstart tar inga argument");
+            if (!w.AtEnd()) fail("stopstart tar inga argument");
         } else if (word == "save-snapshot" || word == "load-snapshot" || word == "save-constants" ||
                    word == "load-constants" || word == "load-map") {
             ev.kind = word == "save-snapshot"    ? ScriptEvent::Kind::SaveSnapshot
@@ -226,7 +228,7 @@ void ParseScript(const std::string& text, std::vector<ScriptEvent>& events) {
                       : word == "save-constants" ? ScriptEvent::Kind::SaveConstants
                       : word == "load-map"       ? ScriptEvent::Kind::LoadMap
                                                  : ScriptEvent::Kind::LoadConstants;
-            ev.path = Trim(rest);
+            ev.path = std::string(w.Rest());
             if (ev.path.empty()) fail(word + " väntar ett filnamn");
         } else if (IsWindowEvent(word)) {
             try {

@@ -4,6 +4,7 @@
 #include "formats/errors.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
+#include "persist/files.h"
 
 namespace kravelo {
 
@@ -12,41 +13,6 @@ namespace {
 // The highest line number a script may edit: a box grows to it, so an
 // absurd number would only fill memory.
 constexpr int64_t kMaxScriptLine = 100000;
-
-// Words of a script line, read left to right; blanks and tabs separate them.
-class Words {
-  public:
-    explicit Words(std::string_view s) : s_(s) {}
-    std::string_view Next() {
-        SkipBlanks();
-        const std::size_t begin = i_;
-        while (i_ < s_.size() && !IsBlank(s_[i_])) ++i_;
-        return s_.substr(begin, i_ - begin);
-    }
-    // What follows the next word: after exactly one blank, up to the end.
-    std::string_view AfterOneBlank() {
-        if (i_ < s_.size()) ++i_;
-        return s_.substr(i_);
-    }
-    bool AtEnd() {
-        SkipBlanks();
-        return i_ >= s_.size();
-    }
-    std::string_view Rest() {
-        SkipBlanks();
-        std::size_t end = s_.size();
-        while (end > i_ && IsBlank(s_[end - 1])) --end;
-        return s_.substr(i_, end - i_);
-    }
-
-  private:
-    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-    void SkipBlanks() {
-        while (i_ < s_.size() && IsBlank(s_[i_])) ++i_;
-    }
-    std::string_view s_;
-    std::size_t i_ = 0;
-};
 
 // A name from the script as a message shows it: in UTF-8, odd bytes escaped.
 std::string Quoted(std::string_view name) {
@@ -61,7 +27,7 @@ bool IsWindowEvent(std::string_view word) {
 }
 
 void ParseWindowEvent(const std::string& line, ScriptEvent& ev) {
-    Words w(line);
+    ScriptWords w(line);
     w.Next();  // the frame
     const std::string_view word = w.Next();
     const std::string_view name = w.Next();
@@ -122,11 +88,17 @@ void ApplyWindowEvent(Model& m, WindowState& win, Frontend& f, const ScriptEvent
         case ScriptEvent::Kind::PanelCut:
             if (auto p = PanelOfValues(ev.box)) CutPanelLines(win, *p, ev.line);
             break;
-        case ScriptEvent::Kind::Dump:
+        case ScriptEvent::Kind::Dump: {
+            // The dump may write over a table file: the next lookup sees it.
+            struct Noted {
+                Model& m;
+                ~Noted() { NoteFileWritten(m); }
+            } noted{m};
             WriteDump(NativePath(ev.path),
                       ev.onMenuItem ? ContentOf(win, ev.item) : ContentOf(win, f.texts, ev.box),
                       m.svc.Dir);
             break;
+        }
         default:
             break;
     }

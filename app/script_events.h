@@ -11,6 +11,42 @@
 
 namespace kravelo {
 
+// Words of a script line, read left to right; blanks and tabs separate them.
+class ScriptWords {
+  public:
+    explicit ScriptWords(std::string_view s) : s_(s) {}
+    std::string_view Next() {
+        SkipBlanks();
+        const std::size_t begin = i_;
+        while (i_ < s_.size() && !IsBlank(s_[i_])) ++i_;
+        return s_.substr(begin, i_ - begin);
+    }
+    // What follows the next word: after exactly one blank, up to the end.
+    std::string_view AfterOneBlank() {
+        if (i_ < s_.size()) ++i_;
+        return s_.substr(i_);
+    }
+    bool AtEnd() {
+        SkipBlanks();
+        return i_ >= s_.size();
+    }
+    // The rest of the line without the blanks and tabs around it.
+    std::string_view Rest() {
+        SkipBlanks();
+        std::size_t end = s_.size();
+        while (end > i_ && IsBlank(s_[end - 1])) --end;
+        return s_.substr(i_, end - i_);
+    }
+
+  private:
+    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+    void SkipBlanks() {
+        while (i_ < s_.size() && IsBlank(s_[i_])) ++i_;
+    }
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
 // Whether the event word is one of these.
 bool IsWindowEvent(std::string_view word);
 

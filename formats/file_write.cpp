@@ -182,6 +182,10 @@ FileWriter::FileWriter(const std::string& path, const std::string& shown)
     if (!file_) throw WriteError(shown_, WriteStep::Create, errno);
 }
 
+int FileWriter::descriptor() const {
+    return file_ ? fileno(file_) : -1;
+}
+
 FileWriter::~FileWriter() {
     if (file_) std::fclose(file_);
 }

@@ -93,6 +93,8 @@ class FileWriter {
     void Close();
 
     bool open() const { return file_ != nullptr; }
+    // The file descriptor of the open file, -1 when none.
+    int descriptor() const;
     // The name that failures name.
     const std::string& shown() const { return shown_; }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "formats/errors.h"
+#include "formats/file_stamp.h"
 #include "formats/file_write.h"
 #include "formats/fixed_text.h"
 #include "formats/numbers.h"
@@ -24,7 +26,12 @@ constexpr std::size_t kBufferSize = 1 << 16;
 }  // namespace
 
 ResultFile::ResultFile(const std::string& name, const Folder& folder)
-    : file_(folder.Resolve(NativePath(name)), name), name_(name), buf_(new char[kBufferSize]) {}
+    : file_(folder.Resolve(NativePath(name)), name), name_(name), buf_(new char[kBufferSize]) {
+    if (const std::optional<FileStamp> stamp = StampOfOpenFile(file_.descriptor())) {
+        device_ = stamp->device;
+        inode_ = stamp->inode;
+    }
+}
 
 ResultFile::~ResultFile() {
     if (file_.open() && used_ > 0) file_.TryWrite(std::string_view(buf_.get(), used_));

@@ -46,6 +46,9 @@ class ResultFile {
     void Close();
 
     const std::string& name() const { return name_; }
+    // The file as the system knows it (device and inode), 0 when unknown.
+    unsigned long long device() const { return device_; }
+    unsigned long long inode() const { return inode_; }
 
   private:
     char* RowSpace();
@@ -56,6 +59,7 @@ class ResultFile {
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;
     char* row_ = nullptr;  // where the row being written goes on
+    unsigned long long device_ = 0, inode_ = 0;
 };
 
 }  // namespace kravelo

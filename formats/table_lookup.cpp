@@ -14,15 +14,14 @@
 // formula to the same numbers. The column headers of a two-dimensional table
 // are kept the same way.
 //
-// The file is checked (size, modification and change time, inode) at most
-// every half second; a changed file is read again and everything learnt from
-// it is forgotten. Whatever frees something learnt moves the store's epoch on,
-// which tells the resolved lookups (OneDimLookup, TwoDimLookup) to resolve
-// their question again.
+// The file is checked (size, modification and change time, inode) when it
+// may have changed: the program wrote a file, or the watcher told of an edit;
+// a changed file is read again and everything learnt from it is forgotten. Whatever frees something
+// learnt moves the store's epoch on, which tells the resolved lookups (OneDimLookup, TwoDimLookup)
+// to resolve their question again.
 #include "formats/table_lookup.h"
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -33,25 +32,13 @@
 
 #include "formats/errors.h"
 #include "formats/file_stamp.h"
+#include "formats/file_watch.h"
 #include "formats/numbers.h"
 #include "formats/paths.h"
 #include "formats/table_reader.h"
 
 namespace kravelo {
 namespace lookup {
-
-// A monotonic clock of a few milliseconds' resolution: plenty for checking a
-// file every half second, and several times cheaper to read than the
-// precise one, which matters at nine lookups a step.
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-    static time_point now() {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-        return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
-    }
-};
 
 // Things a table owns one by one, which a copy of the table copies too.
 template <class T>
@@ -144,7 +131,11 @@ struct CachedFile {
     std::string name;
     std::string text;
     FileStamp identity;
-    Clock::time_point nextCheck;
+    // The file is looked at (its stamp taken) at its next use: set when it
+    // may have changed, by the program's own writes or a notification.
+    bool checkDue = true;
+    // Whether this cache's watcher watches the file as it now is.
+    bool watched = false;
     Owned<OneDimTable> oneDim;
     Owned<TwoDimTable> twoDim;
     std::unordered_map<std::size_t, RowTokens> rowTokens;  // by the position read from
@@ -157,7 +148,6 @@ struct CachedFile {
         : name(learnt.name),
           text(learnt.text),
           identity(learnt.identity),
-          nextCheck(Clock::time_point::min()),
           oneDim(learnt.oneDim),
           twoDim(learnt.twoDim) {}
     CachedFile& operator=(const CachedFile&) = delete;
@@ -165,7 +155,6 @@ struct CachedFile {
 
 namespace {
 
-constexpr auto kCheckInterval = std::chrono::milliseconds(500);
 // Bounds on what one cache holds; past them it starts afresh.
 constexpr std::size_t kMaxFiles = 32;
 constexpr std::size_t kMaxTables = 64;
@@ -477,7 +466,19 @@ class Store {
     }
     void Clear();
     void Recheck() {
-        for (auto& f : files_) f->nextCheck = Clock::time_point::min();
+        for (auto& f : files_) f->checkDue = true;
+    }
+    // What the watcher told since the last call: every file is looked at
+    // again when another program may have edited one of them, and when a
+    // file could not be watched.
+    void NoticeEdits() {
+        if (unwatched_ || (watcher_ && watcher_->TakeChanged())) Recheck();
+    }
+    bool Holds(unsigned long long device, unsigned long long inode) const {
+        for (const auto& f : files_)
+            if (f->identity.inode == inode && f->identity.device == device && f->identity.size >= 0)
+                return true;
+        return false;
     }
     // Moves on whenever a file, table or column learnt before is freed.
     std::uint64_t Epoch() const { return epoch_; }
@@ -486,15 +487,27 @@ class Store {
 
   private:
     void Load(CachedFile& f);
+    void Watch(CachedFile& f);
     TwoDimRows& NewTwoDimColumn(CachedFile& f, TwoDimTable& t, std::size_t columnNumber);
     Folder folder_;  // where relative file names are taken
     Owned<CachedFile> files_;
     std::uint64_t epoch_ = 0;
+    // Edits by other programs; made at the first file watched, never copied.
+    std::unique_ptr<FileWatcher> watcher_;
+    bool unwatched_ = false;  // a file could not be watched: every frame looks
 };
 
+void Store::Watch(CachedFile& f) {
+    if (!watcher_) watcher_ = std::make_unique<FileWatcher>();
+    f.watched = watcher_->Watch(folder_.Resolve(NativePath(f.name)));
+    if (!f.watched) unwatched_ = true;
+}
+
 void Store::Load(CachedFile& f) {
-    // The identity is taken before the bytes: a file changed in between is
-    // read again at the next check.
+    // The watch is set before the identity is taken, and the identity before
+    // the bytes: a file changed in between is read again at the next check.
+    // A file replaced by another is watched anew.
+    Watch(f);
     const FileStamp identity =
         StampOfFile(folder_.Resolve(NativePath(f.name))).value_or(FileStamp{});
     ++epoch_;
@@ -508,15 +521,18 @@ void Store::Load(CachedFile& f) {
 void Store::Clear() {
     ++epoch_;
     files_.clear();
+    // The watches of the files forgotten go with their watcher.
+    watcher_.reset();
+    unwatched_ = false;
 }
 
 CachedFile& Store::File(std::string_view name) {
-    const auto now = Clock::now();
     for (std::size_t i = 0; i < files_.size(); ++i) {
         CachedFile& f = *files_[i];
         if (f.name != name) continue;
-        if (now < f.nextCheck) return f;
+        if (!f.checkDue) return f;
         try {
+            if (!f.watched) Watch(f);
             const std::optional<FileStamp> identity =
                 StampOfFile(folder_.Resolve(NativePath(f.name)));
             if (!identity || *identity != f.identity) Load(f);
@@ -525,14 +541,14 @@ CachedFile& Store::File(std::string_view name) {
             files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));
             throw;
         }
-        f.nextCheck = now + kCheckInterval;
+        f.checkDue = false;
         return f;
     }
     if (files_.size() >= kMaxFiles) Clear();
     auto f = std::make_unique<CachedFile>();
     f->name = std::string(name);
     Load(*f);
-    f->nextCheck = now + kCheckInterval;
+    f->checkDue = false;
     files_.push_back(std::move(f));
     return *files_.back();
 }
@@ -606,6 +622,14 @@ void TableCache::Recheck() {
     store_->Recheck();
 }
 
+void TableCache::NoticeEdits() {
+    store_->NoticeEdits();
+}
+
+bool TableCache::Holds(unsigned long long device, unsigned long long inode) const {
+    return store_->Holds(device, inode);
+}
+
 std::unique_ptr<TableCache> TableCache::TakeLearnt() {
     auto taken = std::make_unique<TableCache>(store_->folder());
     std::swap(taken->store_, store_);
@@ -669,9 +693,7 @@ void OneDimLookup::Fail(double arg) const {
 double OneDimLookup::Value(const std::string& file, double arg) {
     // The same file as before, nothing learnt from it freed since, and not
     // yet time to check it again: what the question was resolved to holds.
-    if (!f_ || cache_.store().Epoch() != epoch_ || lookup::Clock::now() >= f_->nextCheck ||
-        file != file_)
-        Resolve(file);
+    if (!f_ || cache_.store().Epoch() != epoch_ || f_->checkDue || file != file_) Resolve(file);
     if (table_->missing) Fail(arg);
     const std::size_t upper = lookup::OneDimUpper(f_->text, *rows_, arg, bracket_);
     if (upper == lookup::kStop) Fail(arg);
@@ -697,9 +719,7 @@ void TwoDimLookup::Fail(double rowArg, double columnArg) const {
 }
 
 double TwoDimLookup::Value(const std::string& file, double rowArg, double columnArg) {
-    if (!f_ || cache_.store().Epoch() != epoch_ || lookup::Clock::now() >= f_->nextCheck ||
-        file != file_)
-        Resolve(file);
+    if (!f_ || cache_.store().Epoch() != epoch_ || f_->checkDue || file != file_) Resolve(file);
     lookup::TwoDimTable& t = *table_;
     if (t.failed) Fail(rowArg, columnArg);
     const lookup::ColumnBracket c = lookup::FindColumn(f_->text, t, columnArg, column_);

@@ -2,10 +2,13 @@
 //
 // TABR1 and TABR2 give exactly the results of reading the table file from its
 // start on every call. To keep that promise without re-reading the file on
-// every call, the lookups keep each file's contents in a TableCache and check
-// the file for changes at most every half second of wall time; START and the
-// panels that apply settings call InvalidateTables so that an edited file
-// takes effect at once.
+// every call, the lookups keep each file's contents in a TableCache, which
+// looks at a file again only when it may have changed: after the program
+// wrote a file itself (Recheck, before the very next lookup), and when the
+// kernel told of an edit by another program (a watcher on the files, taken
+// notice of once a frame by NoticeEdits). START and the panels that apply
+// settings also ask for a look, so that an edited file takes effect at once.
+// A lookup makes no system call while nothing changed.
 //
 // A lookup that cannot be completed throws TableLookupFailed, which carries the
 // two lines of "ERROR.TAB"; the front end that ends the run writes that file
@@ -48,6 +51,12 @@ class TableCache {
     // Check every table file at its next lookup (size, modification and
     // change time, inode), and read it again only when it changed.
     void Recheck();
+    // Once a frame: when another program edited a file read here (or a file
+    // could not be watched), every file is checked at its next lookup.
+    void NoticeEdits();
+    // Whether a file read here is the file (device, inode): a file the
+    // program writes that is one of its tables.
+    bool Holds(unsigned long long device, unsigned long long inode) const;
     // Moves everything learnt into a new cache and starts this one afresh.
     std::unique_ptr<TableCache> TakeLearnt();
     lookup::Store& store() { return *store_; }
@@ -67,8 +76,8 @@ double TABR2(TableCache& cache, const std::string& file, const std::string& id, 
 // from one cache. The first call resolves the question in the cache to the
 // table and its rows; later calls go straight there and start the row and
 // column searches at the bracket of the call before. The question is resolved
-// again when the file name passed changes, when the cache reads the file
-// again (the half-second check found it changed) or when the cache is
+// again when the file name passed changes, when the cache is to look at the
+// file again (Recheck, NoticeEdits) or when the cache is
 // cleared. Every result and every error is the cache-taking lookup's, bit for
 // bit. A lookup belongs to the cache it was made with.
 class OneDimLookup {

@@ -56,6 +56,11 @@ class TableCar final : public Car {
         else
             cache_.Clear();
     }
+    void FilesWritten() override { cache_.Recheck(); }
+    void NoticeEdits() override { cache_.NoticeEdits(); }
+    bool Reads(unsigned long long device, unsigned long long inode) const override {
+        return cache_.Holds(device, inode);
+    }
     std::unique_ptr<TableCache> TakeLearnt() { return cache_.TakeLearnt(); }
 
   private:
@@ -119,6 +124,10 @@ const std::string& FileSetting(const Settings& c, const std::string& name, const
 
 void InvalidateTables(Model& m) {
     if (m.svc.Tables) m.svc.Tables->Reload();
+}
+
+void NoteFileWritten(Model& m) {
+    if (m.svc.Tables) m.svc.Tables->FilesWritten();
 }
 
 }  // namespace kravelo

@@ -45,4 +45,8 @@ const std::string& FileSetting(const Settings& c, const std::string& name, const
 // next lookup.
 void InvalidateTables(Model& m);
 
+// The program itself wrote a file (constants, snapshot, dump, a result file
+// that is one of the tables): the very next table lookup sees it.
+void NoteFileWritten(Model& m);
+
 }  // namespace kravelo

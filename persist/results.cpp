@@ -87,6 +87,12 @@ void WriteRow(Model& m, ResultFile& f, const Column (&row)[N], const char* setti
     for (const Column& c : row) f.Field(c.value, c.decimals);
     f.EndRow();
     if (m.rec.FlushEveryRow) f.Flush();
+    // A result file that is one of the table files: the row reaches it at
+    // once, and the next lookup reads the file as it now is.
+    if (m.svc.Tables && m.svc.Tables->Reads(f.device(), f.inode())) {
+        if (!m.rec.FlushEveryRow) f.Flush();
+        NoteFileWritten(m);
+    }
 }
 
 }  // namespace
@@ -94,13 +100,26 @@ void WriteRow(Model& m, ResultFile& f, const Column (&row)[N], const char* setti
 void OpenResultFiles(Model& m) {
     RecordingState& r = m.rec;
     if (!r.FilesWanted) return;
-    if (m.cfg.SaveFlags[0] == '1' && r.ResultState == ResultState::Closed)
+    // A file created may be one that the lookups read (replaced, even if the
+    // creation fails half-way): they look again.
+    struct Noted {
+        Model& m;
+        bool created = false;
+        ~Noted() {
+            if (created) NoteFileWritten(m);
+        }
+    } noted{m};
+    if (m.cfg.SaveFlags[0] == '1' && r.ResultState == ResultState::Closed) {
+        noted.created = true;
         CreateResultFile(r.Result, r.ResultState, FileSetting(m.cfg, m.cfg.Tresultat, "Tresultat"),
                          kResultHeading, m.svc.Dir);
-    if (m.cfg.SaveFlags[1] == '1' && r.ResultStateP == ResultState::Closed)
+    }
+    if (m.cfg.SaveFlags[1] == '1' && r.ResultStateP == ResultState::Closed) {
+        noted.created = true;
         CreateResultFile(r.ResultP, r.ResultStateP,
                          FileSetting(m.cfg, m.cfg.Tresultatp, "Tresultatp"), kResultPHeading,
                          m.svc.Dir);
+    }
 }
 
 void WriteResultRow(Model& m) {

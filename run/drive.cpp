@@ -28,6 +28,9 @@ RunEnd Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hoo
         frameStart = std::chrono::steady_clock::now();
         if (!RunFrame(m, f)) break;
         hooks.Stepped(m, f);
+        // The frame stopped the timer ("Bensinstopp"): the run is over, and
+        // no later event restarts it.
+        if (!m.disp.TimerEnabled) break;
     }
     const RunEnd end = RunEndOf(m);
     return end == RunEnd::Running ? RunEnd::MaxFrames : end;

@@ -59,6 +59,19 @@ void PrepareEngine(Model& m) {
     m.cfg.ConstantsChanged = 0;
 }
 
+// Writes a file by `write`: whether it succeeds or fails half-way, the very
+// next table lookup sees the file as it now is (it may be one of the tables).
+template <class Write>
+void WrittenByProgram(Model& m, Write&& write) {
+    try {
+        write();
+    } catch (...) {
+        NoteFileWritten(m);
+        throw;
+    }
+    NoteFileWritten(m);
+}
+
 }  // namespace
 
 std::string CurrentFolder() {
@@ -166,6 +179,9 @@ bool RunFrame(Model& m, Frontend& f) {
         CloseResultFileP(m);
     }
     if (ended) return false;
+    // Edits of the table files by other programs, told since the last frame,
+    // are seen by this frame's lookups.
+    if (m.svc.Tables) m.svc.Tables->NoticeEdits();
 
     // The counter wraps like the 32-bit integer it is; a wrapped counter
     // starts the run's static dashboard again.
@@ -204,7 +220,7 @@ void SaveSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>
     m.sim.Paused = 1;
     if (path) {
         m.cfg.SaveFileName = Cut250(*path);
-        WriteSnapshot(m);
+        WrittenByProgram(m, [&] { WriteSnapshot(m); });
     }
     AdvanceClock(m);
     if (m.sim.StepCount > 1) {
@@ -246,7 +262,7 @@ void LoadSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>
 void SaveConstantsCommand(Model& m, Frontend& f, const std::optional<std::string>& path) {
     if (!path) return;
     m.cfg.SaveFileName = Cut250(*path);
-    WriteConstants(m);
+    WrittenByProgram(m, [&] { WriteConstants(m); });
     if (m.sim.StepCount > 0) StaticDashboard(m, f);
 }
 

@@ -42,6 +42,17 @@ class Car {
     virtual GearTable ReadGearTable() = 0;
     // Forget what was read before: an edited table takes effect at once.
     virtual void Reload() {}
+    // The program itself wrote a file: the next question looks at the table
+    // files again.
+    virtual void FilesWritten() {}
+    // Once a frame: takes notice of edits that other programs made to the
+    // table files, so that the next question sees them. Costs no system call
+    // while nothing changed.
+    virtual void NoticeEdits() {}
+    // Whether the file (device, inode) is one of the table files read.
+    virtual bool Reads(unsigned long long /*device*/, unsigned long long /*inode*/) const {
+        return false;
+    }
 };
 
 // The drive cycle as the cycle stage reads it.

@@ -60,10 +60,14 @@ void TransmissionStage(Model& m) {
     }
 
     // Automatic choice: at most one gear change per step; a downshift wins.
+    // The gear's row is the clamped gear's (a gear of 0, from a declutched
+    // start, reads the first gear's row); the shift counts from the gear
+    // itself, so that 0 shifts up to 1.
     if (s.GearMode == kGearAutomatic) {
-        const int g = GearIndex(s.Gear);
-        if (s.Speed > s.UpshiftSpeed[g] && g < 10) s.Gear = static_cast<uint8_t>(g + 1);
-        if (s.DownshiftSpeed[g] > s.Speed && g > 1) s.Gear = static_cast<uint8_t>(g - 1);
+        const int g = s.Gear;
+        const int row = GearIndex(s.Gear);
+        if (s.Speed > s.UpshiftSpeed[row] && g < 10) s.Gear = static_cast<uint8_t>(g + 1);
+        if (s.DownshiftSpeed[row] > s.Speed && g > 1) s.Gear = static_cast<uint8_t>(g - 1);
     }
 
     const int i = GearIndex(s.Gear);

@@ -25,7 +25,7 @@ TEST(Script, ParsesEveryEvent) {
     std::vector<ScriptEvent> ev;
     ASSERT_NO_THROW(
         ParseScript("# comment\n\n0 load-snapshot a b.snp\n3 key 8\n3 key space\n4 key tab\n"
-                    "5 key  \n6 mouse 320 -5\r\n7 stopstart\n8 save-constants X.VAL\n",
+                    "5 key \t8  \t\n6 mouse 320 -5\r\n7 stopstart\n8 save-constants X.VAL\n",
                     ev));
     ASSERT_EQ(ev.size(), 8u);
     EXPECT_EQ(ev[0].kind, ScriptEvent::Kind::LoadSnapshot);
@@ -33,7 +33,7 @@ TEST(Script, ParsesEveryEvent) {
     EXPECT_EQ(ev[1].key, '8');
     EXPECT_EQ(ev[2].key, ' ');
     EXPECT_EQ(ev[3].key, '\t');
-    EXPECT_EQ(ev[4].key, ' ');
+    EXPECT_EQ(ev[4].key, '8');
     EXPECT_EQ(ev[5].x, 320);
     EXPECT_EQ(ev[5].y, -5);
     EXPECT_EQ(ev[6].kind, ScriptEvent::Kind::StopStart);
@@ -41,14 +41,83 @@ TEST(Script, ParsesEveryEvent) {
 }
 
 TEST(Script, RefusesBadLinesWithTheirNumber) {
-    const char* bad[] = {"x key 8",  "-1 key 8",        "1 key",
-                         "1 key ab", "1 mouse 3",       "1 mouse a b",
-                         "1 jump",   "1 save-snapshot", "1 stopstart now"};
+    const char* bad[] = {"x key 8",
+                         "-1 key 8",
+                         "+5 key 8",
+                         " +5 key 8",
+                         "0x5 key 8",
+                         "5.0 key 8",
+                         "2147483648 key 8",
+                         "99999999999999999999 key 8",
+                         "1 key",
+                         "1 key  ",
+                         "1 key \t",
+                         "1 key ab",
+                         "1 key 8 9",
+                         "1 key \xC3\xA4",
+                         "1 mouse 3",
+                         "1 mouse a b",
+                         "1 mouse 1 2 3",
+                         "1 mouse 2147483648 0",
+                         "1 mouse 0 -2147483649",
+                         "1 jump",
+                         "1 save-snapshot",
+                         "1 save-snapshot  \t ",
+                         "1 stopstart now",
+                         "1 panel-line Memo5 100001 x",
+                         "1 panel-line Memo5 -1 x",
+                         "1 panel-line Edit3 1 x",
+                         "1 panel-cut Memo5 x",
+                         "1 menu MKonst2 extra"};
     for (const char* line : bad) {
         std::vector<ScriptEvent> ev;
         const std::string err =
             test::Thrown<ParseError>([&] { ParseScript(std::string("# ok\n") + line + "\n", ev); });
-        EXPECT_NE(err.find("rad 2"), std::string::npos) << err;
+        EXPECT_NE(err.find("rad 2"), std::string::npos) << line << ": " << err;
+    }
+}
+
+// How a line is read: FRAME is digits only, blanks and tabs at the end of a
+// line count for nothing (but in a panel line's text), a key is one byte.
+TEST(Script, ReadsTheWordsOfALine) {
+    struct Case {
+        const char* line;
+        int64_t frame;
+        ScriptEvent::Kind kind;
+        char key;
+        std::string text;  // the path or a panel line's text
+    };
+    using K = ScriptEvent::Kind;
+    const Case cases[] = {
+        {"5 key 8 ", 5, K::Key, '8', ""},
+        {"5 key 8\t \t", 5, K::Key, '8', ""},
+        {"\t5\tkey\t8", 5, K::Key, '8', ""},
+        {"007 key #", 7, K::Key, '#', ""},
+        {"2147483647 key space ", 2147483647, K::Key, ' ', ""},
+        {"0 key tab\t", 0, K::Key, '\t', ""},
+        {"5 key \xA4", 5, K::Key, '\xA4', ""},
+        {"5 stopstart \t", 5, K::StopStart, 0, ""},
+        {"5 mouse +3 -0 ", 5, K::Mouse, 0, ""},
+        {"5 save-snapshot  a b.snp \t", 5, K::SaveSnapshot, 0, "a b.snp"},
+        {"5 panel-line Memo5 2 x  ", 5, K::PanelLine, 0, "x  "},
+        {"5 panel-line Memo5 2 \t", 5, K::PanelLine, 0, "\t"},
+        {"5 panel-line Memo5 100000", 5, K::PanelLine, 0, ""},
+        {"5 panel-cut Edit3 0 ", 5, K::PanelCut, 0, ""},
+        {"5 panel-cut Edit3 7", 5, K::PanelCut, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptEvent> ev;
+        ASSERT_NO_THROW(ParseScript(std::string(c.line) + "\n", ev)) << c.line;
+        ASSERT_EQ(ev.size(), 1u) << c.line;
+        EXPECT_EQ(ev[0].frame, c.frame) << c.line;
+        EXPECT_EQ(ev[0].kind, c.kind) << c.line;
+        if (c.kind == K::Key) {
+            EXPECT_EQ(ev[0].key, c.key) << c.line;
+        } else if (c.kind == K::PanelLine) {
+            EXPECT_EQ(ev[0].text, c.text) << c.line;
+        } else if (c.kind == K::SaveSnapshot) {
+            EXPECT_EQ(ev[0].path, c.text) << c.line;
+        }
     }
 }
 

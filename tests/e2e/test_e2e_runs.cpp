@@ -69,10 +69,25 @@ TEST(RunEnd, FailedLookupWritesErrorTabAndKeepsEveryRow) {
     EXPECT_EQ(ResultRows(dir), t.rows.size());
 }
 
+// A run that writes over its own tables asks its very next lookup of the
+// file as it now is, however fast it runs: constants saved over the engine
+// table at frame 20 fail that frame's lookup (status 2, 19 rows).
+TEST(RunEnd, OwnWritesToATableAreSeenByTheNextLookup) {
+    TempDir tmp;
+    const fs::path dir = CopySample(tmp);
+    auto r = RunKravelo({"--headless", "--dir", dir.string(), "--trace", tmp.file("t.csv"),
+                         "--script", tmp.write("s.txt", "20 save-constants Smabil16\\MOTOR.TAB\n")},
+                        tmp);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(ReadFileBytes((dir / "ERROR.TAB").string()).find("MOTOR.TAB"), std::string::npos);
+    EXPECT_EQ(ReadTrace(tmp.file("t.csv")).rows.size(), 19u);
+}
+
 // A tank of 0.01 litre with "stop on an empty tank": the tick in which the
 // tank goes below 0 shows "Bensinstopp" and stops the timer; the run ends
-// there with status 0. Stop/Start pressed twice resumes, and the next tick
-// stops again while the tank is still empty.
+// there with status 0. The run is over then: events of later frames (a
+// Stop/Start pair that would restart the timer, a save, a dump) are not
+// applied and no frame runs.
 TEST(RunEnd, EmptyTankStopsTheRun) {
     TempDir tmp;
     const fs::path dir = CopySample(tmp);
@@ -94,11 +109,18 @@ TEST(RunEnd, EmptyTankStopsTheRun) {
     EXPECT_EQ(r.out.rfind(expected, 0), 0u) << r.out;
 
     const std::string next = std::to_string(t.rows.size() + 1);
-    const Trace resumed =
-        RunTrace(tmp, "resumed", dir, next + " stopstart\n" + next + " stopstart\n", 5000);
-    ASSERT_EQ(resumed.rows.size(), t.rows.size() + 1);
-    EXPECT_EQ(resumed.At(last + 1, "Message"), "Bensinstopp");
-    EXPECT_LT(resumed.Real(last + 1, "FuelLeft"), t.Real(last, "FuelLeft"));
+    RunResult again;
+    const Trace resumed = RunTrace(tmp, "resumed", dir,
+                                   next + " stopstart\n" + next + " stopstart\n" + next +
+                                       " save-constants AFTER.VAL\n" + next +
+                                       " dump Title after.txt\n" + next + " stopstart\n",
+                                   5000, &again);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(resumed.rows.size(), t.rows.size());
+    EXPECT_EQ(resumed.At(last, "Message"), "Bensinstopp");
+    EXPECT_FALSE(fs::exists(dir / "AFTER.VAL"));
+    EXPECT_FALSE(fs::exists(dir / "after.txt"));
+    EXPECT_EQ(ResultRows(dir), t.rows.size());
 }
 
 // Stop/Start: a pause and a resume before one tick change the run only by

@@ -65,6 +65,9 @@ std::string KeyEvent(Rng& rng) {
     const char c = static_cast<char>(r);
     // A line end cannot be a key; q ends the run and has a run of its own.
     if (c == '\n' || c == '\r' || c == 'q' || c == 'Q') return "key x";
+    // A blank or a tab is no word: the script names them.
+    if (c == ' ') return "key space";
+    if (c == '\t') return "key tab";
     return std::string("key ") + c;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -730,8 +731,32 @@ TEST_F(LookupTest, ResolvedLookupsOutliveWhatTheCacheDrops) {
     }
 }
 
-// The file name passed, an edited file (once the cache is cleared, or by
-// itself within half a second) and a removed file take effect.
+// Another program's edit is seen once the watcher told of it, at the notice
+// a frame takes: NoticeEdits as each frame calls it, until `seen` holds (at
+// most 5 s, for a loaded machine).
+bool SeenAfterNotice(TableCache& c, const std::function<bool()>& seen) {
+    for (int i = 0; i < 1000; ++i) {
+        c.NoticeEdits();
+        try {
+            if (seen()) return true;
+        } catch (const IoError&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+bool Throws(const std::function<double()>& lookup) {
+    try {
+        lookup();
+    } catch (const IoError&) {
+        return true;
+    }
+    return false;
+}
+
+// The file name passed, an edited file (once the cache is cleared, or when
+// the watcher told of the edit) and a removed file take effect.
 TEST_F(LookupTest, ResolvedLookupsFollowTheFiles) {
     std::string a = dir.write("a.tab", "tab 1 \r\n1000 100\r\n\r\ntab 2 10\r\n100 7\r\n\r\n");
     std::string b = dir.write("b.tab", "tab 1 \r\n1000 300\r\n\r\ntab 2 10\r\n100 9\r\n\r\n");
@@ -747,12 +772,10 @@ TEST_F(LookupTest, ResolvedLookupsFollowTheFiles) {
     EXPECT_EQ(one.Value(a, 500), 250);
     EXPECT_EQ(two.Value(a, 50, 5), 11);
     test::WriteFileBytes(a, "tab 1 \r\n1000 700.0\r\n\r\ntab 2 10\r\n100 13.0\r\n\r\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_EQ(one.Value(a, 500), 350);
+    EXPECT_TRUE(SeenAfterNotice(lk.m, [&] { return one.Value(a, 500) == 350; }));
     EXPECT_EQ(two.Value(a, 50, 5), 13);
     fs::remove(a);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_THROW(one.Value(a, 500), IoError);
+    EXPECT_TRUE(SeenAfterNotice(lk.m, [&] { return Throws([&] { return one.Value(a, 500); }); }));
     EXPECT_THROW(two.Value(a, 50, 5), IoError);
     EXPECT_EQ(one.Value(b, 500), 150);
     test::WriteFileBytes(a, "tab 1 \r\n1000 100\r\n\r\n");
@@ -766,14 +789,32 @@ TEST_F(LookupTest, EditedFileTakesEffect) {
     test::WriteFileBytes(f, "tab 1 \r\n1000 300\r\n\r\n");
     lk.m.Clear();
     EXPECT_DOUBLE_EQ(lk.Value1(f, "1", 'i', 1, 500), 150);
-    // Without being told, the change is seen within half a second.
+    // Another program's edit: time passing alone changes no figure; the
+    // watcher's notice, taken as a frame takes it, does.
     test::WriteFileBytes(f, "tab 1 \r\n1000 500.0\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_DOUBLE_EQ(TABR1(lk.m, f, "1", 'i', 1, 500), 250);
+    EXPECT_DOUBLE_EQ(TABR1(lk.m, f, "1", 'i', 1, 500), 150);
+    EXPECT_TRUE(SeenAfterNotice(lk.m, [&] { return TABR1(lk.m, f, "1", 'i', 1, 500) == 250; }));
+    // The same for an edit that puts the old size and modification time back,
+    // and for a file replaced by renaming another over it.
+    const auto before = fs::last_write_time(f);
+    test::WriteFileBytes(f, "tab 1 \r\n1000 700.0\r\n\r\n");
+    fs::last_write_time(f, before);
+    EXPECT_TRUE(SeenAfterNotice(lk.m, [&] { return TABR1(lk.m, f, "1", 'i', 1, 500) == 350; }));
+    const std::string other = dir.write("other.tab", "tab 1 \r\n1000 900.0\r\n\r\n");
+    fs::rename(other, f);
+    EXPECT_TRUE(SeenAfterNotice(lk.m, [&] { return TABR1(lk.m, f, "1", 'i', 1, 500) == 450; }));
+    // The watch follows the file that replaced the old one.
+    test::WriteFileBytes(f, "tab 1 \r\n1000 100.0\r\n\r\n");
+    EXPECT_TRUE(SeenAfterNotice(lk.m, [&] { return TABR1(lk.m, f, "1", 'i', 1, 500) == 50; }));
     // A file removed meanwhile is an input/output error.
     fs::remove(f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_THROW(TABR1(lk.m, f, "1", 'i', 1, 500), IoError);
+    EXPECT_TRUE(SeenAfterNotice(
+        lk.m, [&] { return Throws([&] { return TABR1(lk.m, f, "1", 'i', 1, 500); }); }));
+    // What the program writes itself is seen by the very next lookup.
+    test::WriteFileBytes(f, "tab 1 \r\n1000 300.0\r\n\r\n");
+    lk.m.Recheck();
+    EXPECT_DOUBLE_EQ(TABR1(lk.m, f, "1", 'i', 1, 500), 150);
 }
 
 }  // namespace

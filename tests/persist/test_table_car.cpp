@@ -238,9 +238,18 @@ TEST(TableCarWalk, FollowsNamesAndEditedFiles) {
     InvalidateTables(m);
     EXPECT_EQ(all(500, 15), V(5, 250));
     EXPECT_EQ(car.RoadLoad(5), 150);
+    // Another program's edit: seen at the frame's notice once the watcher
+    // told of it (a loaded machine may take a while to tell).
     test::WriteFileBytes(m.cfg.Tforb, engine(7000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    for (int i = 0; i < 1000 && all(500, 15) != V(5, 3500); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        car.NoticeEdits();
+    }
     EXPECT_EQ(all(500, 15), V(5, 3500));
+    // The program's own write: seen by the very next question.
+    test::WriteFileBytes(m.cfg.Tforb, engine(900));
+    NoteFileWritten(m);
+    EXPECT_EQ(all(500, 15), V(5, 450));
     // Beyond the table and with a missing file: the same stops as the scans.
     const std::string& e = m.cfg.Tforb;
     EXPECT_EQ(test::AskLookup([&] { return car.FullLoadTorque(1000); }),

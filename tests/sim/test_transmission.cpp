@@ -158,6 +158,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutomaticChoice,
                              return "Gear" + std::to_string(info.param.gear) + "At" + speed;
                          });
 
+// A gear of 0 (a run declutched from the start, or a snapshot of one) reads
+// the first gear's row, but shifts from its own value: up to 1, never to 2,
+// and not down. A gear above 10 reads the tenth gear's row and shifts down by
+// one from its value.
+TEST(AutomaticChoice, GearOutsideOneToTenShiftsFromItsValue) {
+    struct Case {
+        uint8_t gear;
+        double speed;
+        uint8_t expected;
+        int row;  // the gear row that gives the ratio
+    };
+    for (const Case c : {Case{0, 6.5, 1, 1}, Case{0, 0.5, 0, 1}, Case{0, 3, 0, 1},
+                         Case{200, 200, 200, 10}, Case{12, 0.5, 11, 10}}) {
+        Model m = RunningCar();
+        m.sim.Gear = c.gear;
+        m.sim.Speed = c.speed;
+        TransmissionStage(m);
+        SCOPED_TRACE(::testing::Message() << "gear " << int(c.gear) << " at " << c.speed);
+        EXPECT_EQ(m.sim.Gear, c.expected);
+        EXPECT_EQ(m.sim.RatioInGear, m.sim.GearRatio[c.row]);
+    }
+}
+
 TEST(AutomaticChoice, DownshiftWinsWhenBothHold) {
     Model m = RunningCar();
     m.sim.Gear = 5;
