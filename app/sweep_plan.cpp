@@ -90,8 +90,7 @@ void ParsePlan(const std::string& bytes, const std::string& fileName, SweepPlan&
         throw ParseError(PlanError(fileName, e.line(), e.problem()));
     }
     if (records.empty()) {
-        throw ParseError("Fel i filen \"" + DisplayBytes(fileName) +
-                         "\": planen är tom, ingen rubrikrad");
+        throw ParseError(PlanError(fileName, 1, "planen är tom, ingen rubrikrad"));
     }
     const CsvRecord& header = records.front();
     bool named = false;

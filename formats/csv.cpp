@@ -8,7 +8,11 @@ namespace kravelo {
 // ----------------------------------------------------------------- writing
 
 void AppendCsvField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    // Blanks and tabs at either end are kept only inside quotes, where a
+    // reader keeps them too.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos &&
+        (text.empty() || (!blank(text.front()) && !blank(text.back())))) {
         out += text;
         return;
     }

@@ -347,7 +347,7 @@ TEST_F(Sweep, BadPlansAndArgumentsLeaveNoResultsFile) {
          "VehicleMass,Dt\n1200,1\n1300\n",
          {},
          "rad 3: 1 värden där rubriken har 2"},
-        {"EmptyPlan", "", {}, "plan.csv\": planen är tom"},
+        {"EmptyPlan", "", {}, "plan.csv\", rad 1: planen är tom"},
         {"HeaderOnly", "VehicleMass\r\n", {}, "rad 1: planen har inga körningar"},
         {"RunNotFirst", "VehicleMass,run\n1,a\n", {}, "rad 1: kolumnen run ska stå först"},
         {"RepeatedRun", "run,Dt\na,1\na,2\n", {}, "rad 3: körningen \"a\" finns redan på rad 2"},

@@ -23,7 +23,10 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     const FieldCase cases[] = {
         {"Empty", "", ""},
         {"Plain", "abc", "abc"},
-        {"BlanksStayUnquoted", " a b ", " a b "},
+        {"BlanksInsideStayUnquoted", "a b", "a b"},
+        // A reader drops blanks and tabs at a field's ends outside quotes.
+        {"BlanksAtTheEndsAreQuoted", " a b ", "\" a b \""},
+        {"TabInFrontIsQuoted", "\ta", "\"\ta\""},
         {"Semicolon", "a;b", "a;b"},
         {"Comma", "a,b", "\"a,b\""},
         {"Quote", "say \"hi\"", "\"say \"\"hi\"\"\""},
@@ -157,6 +160,7 @@ TEST(ReadCsv, ReadsBackWhatIsWritten) {
         {"run", "VehicleMass", "end_reason", "error"},
         {"a,b", "say \"hi\"", "two\r\nlines", ""},
         {"\"", ",", "x\ny", "k\xC3\xB6rning"},
+        {" 5", "6\t", " ", "\t"},
     };
     std::string text;
     for (const auto& row : rows) {
