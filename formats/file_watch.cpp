@@ -61,13 +61,13 @@ struct FileWatcher::Kernel {
         return f != folders.end() && name && f->second.count(name);
     }
 
-    void Read(std::atomic<bool>& changed) {
+    void Read(std::atomic<std::uint64_t>& changes) {
         alignas(inotify_event) char buffer[8192];
         for (;;) {
             pollfd fds[2] = {{queue, POLLIN, 0}, {stop, POLLIN, 0}};
             if (poll(fds, 2, -1) < 0) {
                 if (errno == EINTR) continue;
-                changed.store(true, std::memory_order_release);
+                changes.fetch_add(1, std::memory_order_release);
                 return;
             }
             if (fds[1].revents) return;
@@ -81,7 +81,7 @@ struct FileWatcher::Kernel {
                 if (Concerns(e.wd, name, e.mask)) any = true;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e.len);
             }
-            if (any) changed.store(true, std::memory_order_release);
+            if (any) changes.fetch_add(1, std::memory_order_release);
         }
     }
 };
@@ -97,7 +97,7 @@ bool FileWatcher::Watch(const std::string& nativePath) {
         k->stop = eventfd(0, EFD_CLOEXEC);
         if (k->queue < 0 || k->stop < 0) return false;
         try {
-            k->reader = std::thread([k = k.get(), this] { k->Read(changed_); });
+            k->reader = std::thread([k = k.get(), this] { k->Read(changes_); });
         } catch (const std::system_error&) {
             return false;
         }

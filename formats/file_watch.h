@@ -1,11 +1,14 @@
 // A watcher on files that other programs may edit while a run goes on: the
 // kernel's file notifications (inotify) read by a thread of its own, which
-// only raises a flag. Whoever holds the watcher looks at the flag where it
-// suits it (the table cache: once a frame), so that taking notice costs no
-// system call and no figure depends on how fast the machine is.
+// only counts them. Whoever holds the watcher compares the count with the
+// one it saw last where it suits it (the table cache: once a frame), so that
+// taking notice costs no system call and no figure depends on how fast the
+// machine is. Several holders may share one watcher (a sweep's runs on one
+// thread do), each with the count it saw.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,15 +28,13 @@ class FileWatcher {
     // nothing tells of its edits and the caller has to look itself.
     bool Watch(const std::string& nativePath);
 
-    // Whether something watched changed since the last call; clears the flag.
-    bool TakeChanged() {
-        return changed_.load(std::memory_order_relaxed) &&
-               changed_.exchange(false, std::memory_order_acq_rel);
-    }
+    // How many times something watched changed so far (an edit may count
+    // more than once).
+    std::uint64_t Changes() const { return changes_.load(std::memory_order_acquire); }
 
   private:
     struct Kernel;
-    std::atomic<bool> changed_{false};
+    std::atomic<std::uint64_t> changes_{0};
     std::unique_ptr<Kernel> kernel_;
 };
 

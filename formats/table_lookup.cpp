@@ -148,6 +148,7 @@ struct CachedFile {
         : name(learnt.name),
           text(learnt.text),
           identity(learnt.identity),
+          watched(learnt.watched),
           oneDim(learnt.oneDim),
           twoDim(learnt.twoDim) {}
     CachedFile& operator=(const CachedFile&) = delete;
@@ -454,7 +455,13 @@ inline double TwoDimResult(const TwoDimRows& rows, const ColumnBracket& c, std::
 class Store {
   public:
     explicit Store(Folder folder) : folder_(std::move(folder)) {}
-    Store(const Store& learnt) : folder_(learnt.folder_), files_(learnt.files_) {}
+    // A copy shares the watcher: the files it watches are the same.
+    Store(const Store& learnt)
+        : folder_(learnt.folder_),
+          files_(learnt.files_),
+          watcher_(learnt.watcher_),
+          seen_(watcher_ ? watcher_->Changes() : 0),
+          unwatched_(learnt.unwatched_) {}
     Store& operator=(const Store&) = delete;
     CachedFile& File(std::string_view name);
     OneDimTable& OneDim(CachedFile& f, std::string_view id);
@@ -472,7 +479,15 @@ class Store {
     // again when another program may have edited one of them, and when a
     // file could not be watched.
     void NoticeEdits() {
-        if (unwatched_ || (watcher_ && watcher_->TakeChanged())) Recheck();
+        if (unwatched_) {
+            Recheck();
+        } else if (watcher_) {
+            const std::uint64_t changes = watcher_->Changes();
+            if (changes != seen_) {
+                seen_ = changes;
+                Recheck();
+            }
+        }
     }
     bool Holds(unsigned long long device, unsigned long long inode) const {
         for (const auto& f : files_)
@@ -492,13 +507,17 @@ class Store {
     Folder folder_;  // where relative file names are taken
     Owned<CachedFile> files_;
     std::uint64_t epoch_ = 0;
-    // Edits by other programs; made at the first file watched, never copied.
-    std::unique_ptr<FileWatcher> watcher_;
+    // Edits by other programs; made at the first file watched.
+    std::shared_ptr<FileWatcher> watcher_;
+    std::uint64_t seen_ = 0;  // the watcher's count of changes last taken notice of
     bool unwatched_ = false;  // a file could not be watched: every frame looks
 };
 
 void Store::Watch(CachedFile& f) {
-    if (!watcher_) watcher_ = std::make_unique<FileWatcher>();
+    if (!watcher_) {
+        watcher_ = std::make_shared<FileWatcher>();
+        seen_ = 0;
+    }
     f.watched = watcher_->Watch(folder_.Resolve(NativePath(f.name)));
     if (!f.watched) unwatched_ = true;
 }
@@ -523,6 +542,7 @@ void Store::Clear() {
     files_.clear();
     // The watches of the files forgotten go with their watcher.
     watcher_.reset();
+    seen_ = 0;
     unwatched_ = false;
 }
 

@@ -40,7 +40,8 @@ class TableCache {
     // Relative file names are taken in `folder`.
     explicit TableCache(Folder folder = {});
     ~TableCache();
-    // A cache that knows what `learnt` knows and shares nothing with it. Each
+    // A cache that knows what `learnt` knows and shares nothing with it but
+    // the watcher of the files (its thread and watches). Each
     // file is checked at its first use, as one read anew would be. It takes
     // its file names in the folder `learnt` takes them in.
     TableCache(const TableCache& learnt);
