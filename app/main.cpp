@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/headless.h"
+#include "app/make_cycle.h"
 #include "app/qt_module.h"
 #include "app/sweep.h"
 #include "formats/errors.h"
@@ -22,7 +23,9 @@ const char* const kUsage =
     "  kravelo --sweep PLAN.csv --out RESULTAT.csv [--dir MAPP] [--jobs N]\n"
     "                  [--rows A-B] [--keep-results MAPP] [--max-frames N]\n"
     "  kravelo --draw-map BILMAPP UT.BMP [MAXVARVTAL [MOTORTABELL]]\n"
-    "  kravelo --draw-sample-pictures MAPP\n";
+    "  kravelo --draw-sample-pictures MAPP\n"
+    "  kravelo --make-cycle INDATA.csv|INDATA.gpx UT.CYK [--dt S] [--step S]\n"
+    "                       [--speed-kmh V] [--smooth-m M] [--row-m M]\n";
 
 bool HasDisplay() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
         }
         return kravelo::WriteSamplePictures(args[1]) ? 0 : 1;
     }
+    // The cycle tool: a cycle file from a speed trace or a GPS track.
+    if (!args.empty() && args[0] == "--make-cycle") return kravelo::MakeCycleTool(args);
     // Parameter sweeps: many headless runs at once, never with Qt.
     for (const auto& a : args)
         if (a == "--sweep") {

@@ -1,5 +1,5 @@
 // Whole runs of the sample start folder in the headless mode: the country
-// road and the NEDC both run to their end code with plausible consumption,
+// road, the NEDC, the WLTC and the FTP-75 run to their end code with plausible consumption,
 // without leaving the road, and the complementary result file is written.
 #include <gtest/gtest.h>
 
@@ -15,8 +15,9 @@ namespace fs = std::filesystem;
 
 struct RunCase {
     const char* name;
-    char cycleType;     // line 37 of CONS.VAL
-    double distanceKm;  // expected distance
+    char cycleType;         // line 37 of CONS.VAL
+    const char* timeCycle;  // line 1 of CONS.VAL
+    double distanceKm;      // expected distance
     double minLitresPer100, maxLitresPer100;
 };
 
@@ -32,6 +33,7 @@ TEST_P(SampleRun, DrivesToTheEndCode) {
     TempDir tmp;
     const fs::path dir = CopySample(tmp);
     SetLine(dir / "CONS.VAL", 37, std::string(1, c.cycleType));
+    SetLine(dir / "CONS.VAL", 1, c.timeCycle);
     const Trace t = RunTrace(tmp, "run", dir, "", -1);
     EXPECT_FALSE(fs::exists(dir / "ERROR.TAB"));
     EXPECT_TRUE(fs::exists(dir / "RESULTATP.TXT"));
@@ -53,8 +55,10 @@ TEST_P(SampleRun, DrivesToTheEndCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycles, SampleRun,
-                         ::testing::Values(RunCase{"CountryRoad", 'K', 15.80, 4.5, 7.5},
-                                           RunCase{"Nedc", 'T', 11.03, 5.5, 9.0}),
+                         ::testing::Values(RunCase{"CountryRoad", 'K', "NEDC.CYK", 15.80, 4.5, 7.5},
+                                           RunCase{"Nedc", 'T', "NEDC.CYK", 11.03, 5.5, 9.0},
+                                           RunCase{"Wltc", 'T', "WLTC.CYK", 23.30, 5.5, 9.0},
+                                           RunCase{"Ftp75", 'T', "FTP75.CYK", 17.80, 5.5, 9.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
