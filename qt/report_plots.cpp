@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -345,11 +346,32 @@ QChart* EmissionsChart(const RunHistory& h, const ReportContext& ctx) {
     return c;
 }
 
-// Altitude and slope over the distance.
+// A line of text in the middle of the plot area, kept there as the chart's
+// layout changes.
+void CentredNote(QChart* c, const QString& text) {
+    auto* note = new QGraphicsSimpleTextItem(text, c);
+    QFont f = note->font();
+    f.setPointSizeF(f.pointSizeF() * 1.6);
+    note->setFont(f);
+    note->setBrush(QColor(0x40, 0x40, 0x40));
+    note->setZValue(10);
+    QObject::connect(c, &QChart::plotAreaChanged, c, [note](const QRectF& area) {
+        const QRectF box = note->boundingRect();
+        note->setPos(area.center() - QPointF(box.width() / 2, box.height() / 2));
+    });
+}
+
+// Altitude and slope over the distance; on a level road, a word that says so.
 QChart* AltitudeChart(const RunHistory& h, const ReportContext& ctx) {
-    QChart* c = NewChart(Text("Höjd och lutning över sträckan"), ctx);
     auto altitude = [](const HistorySample& s) { return static_cast<double>(s.altitude); };
     auto slope = [](const HistorySample& s) { return static_cast<double>(s.slope); };
+    const double lowAltitude = Lowest(h, altitude, h.empty() ? 0 : h[0].altitude);
+    const double highAltitude = Highest(h, altitude, lowAltitude);
+    const bool level = !h.empty() && Lowest(h, slope, 0) == 0 && Highest(h, slope, 0) == 0 &&
+                       highAltitude == lowAltitude;
+    QChart* c = NewChart(Text(level ? "Höjd och lutning över sträckan: vägen är plan"
+                                    : "Höjd och lutning över sträckan"),
+                         ctx);
     QValueAxis* ax =
         NewAxis(c, Text("Sträcka (km)"), 0, Highest(h, Km, 0), "%.1f", Qt::AlignBottom, true);
     QValueAxis* aa = NewAxis(c, Text("Höjd (m)"), Lowest(h, altitude, 0), Highest(h, altitude, 0),
@@ -359,43 +381,65 @@ QChart* AltitudeChart(const RunHistory& h, const ReportContext& ctx) {
     as->setGridLineVisible(false);
     NewLine(c, Text("Lutning (%)"), kSlopeColour, 1.0, Envelope(h, Km, slope), ax, as);
     NewLine(c, Text("Höjd (m)"), kAltitudeColour, 2.5, Envelope(h, Km, altitude), ax, aa);
+    if (level)
+        CentredNote(c, Text("Vägen är plan: lutning 0 %, höjd ") +
+                           Number(lowAltitude, 0, ctx.decimalSeparator) + Text(" m hela vägen"));
     return c;
 }
 
-// The share of the time spent in each gear.
+// The share of the moving time spent in each gear; standing still is told
+// apart, as a share of the whole time. Every bar's label has one decimal.
 QChart* GearChart(const RunHistory& h, const ReportContext& ctx) {
-    QChart* c = NewChart(Text("Tid i varje växel"), ctx);
     const RunTotals& t = h.totals();
+    const double standstill = t.stepTime > 0 ? 100.0 * t.idleTime / t.stepTime : 0.0;
+    QChart* c =
+        NewChart(Text("Tid i varje växel, av tiden i rörelse (stillastående: ") +
+                     Number(standstill, 1, ctx.decimalSeparator) + Text(" % av hela tiden)"),
+                 ctx);
     int top = 5;
     for (int g = 1; g <= 10; ++g)
         if (t.gearTime[g] > 0) top = std::max(top, g);
-    auto* set = new QBarSet(Text("Andel av tiden (%)"));
+    auto* set = new QBarSet(Text("Andel av tiden i rörelse (%)"));
     set->setColor(kBarColour);
     set->setBorderColor(kBarColour);
-    set->setLabelColor(Qt::black);
     QStringList gears;
+    std::vector<double> shares;
     double highest = 0;
     for (int g = 1; g <= top; ++g) {
-        const double share = t.stepTime > 0 ? 100.0 * t.gearTime[g] / t.stepTime : 0.0;
+        const double share = t.movingTime > 0 ? 100.0 * t.gearTime[g] / t.movingTime : 0.0;
         set->append(share);
+        shares.push_back(share);
         highest = std::max(highest, share);
         gears << QString::number(g);
     }
     auto* series = new QBarSeries;
     series->append(set);
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    series->setLabelsFormat(QStringLiteral("@value"));
-    series->setLabelsPrecision(3);
     c->addSeries(series);
     auto* ax = new QBarCategoryAxis;
     ax->append(gears);
     ax->setTitleText(Text("Växel"));
     c->addAxis(ax, Qt::AlignBottom);
     series->attachAxis(ax);
-    QValueAxis* ay = NewAxis(c, Text("Andel av tiden (%)"), 0, std::max(10.0, highest * 1.1),
-                             "%.0f", Qt::AlignLeft);
+    QValueAxis* ay = NewAxis(c, Text("Andel av tiden i rörelse (%)"), 0,
+                             std::max(10.0, highest * 1.1), "%.0f", Qt::AlignLeft);
     series->attachAxis(ay);
+    // The labels over the bars, all with one decimal (Qt's own bar labels
+    // count significant digits, which mixes "4" with "0.995").
+    std::vector<QGraphicsSimpleTextItem*> labels;
+    for (double share : shares) {
+        auto* label =
+            new QGraphicsSimpleTextItem(Number(share, 1, ctx.decimalSeparator) + Text(" %"), c);
+        label->setZValue(10);
+        labels.push_back(label);
+    }
+    QObject::connect(c, &QChart::plotAreaChanged, c, [c, series, shares, labels](const QRectF&) {
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const QPointF top =
+                c->mapToPosition(QPointF(static_cast<double>(i), shares[i]), series);
+            const QRectF box = labels[i]->boundingRect();
+            labels[i]->setPos(top.x() - box.width() / 2, top.y() - box.height() - 2);
+        }
+    });
     return c;
 }
 
@@ -423,6 +467,10 @@ QImage Render(QChart* chart, QRectF& plotArea) {
 }
 
 }  // namespace
+
+QChart* MakeReportChart(std::size_t i, const RunHistory& h, const ReportContext& ctx) {
+    return kChartMakers.at(i)(h, ctx);
+}
 
 void WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
                                const std::string& folder, std::vector<PlotArea>& areas) {

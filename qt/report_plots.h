@@ -8,6 +8,7 @@
 
 #include "report/report.h"
 
+class QChart;
 class QWidget;
 
 namespace kravelo {
@@ -33,6 +34,10 @@ PlotStatus WriteReportPlots(const RunHistory& h, const ReportContext& ctx,
 // failed.
 void WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
                                const std::string& folder, std::vector<PlotArea>& areas);
+
+// The chart of plot i of kReportPlots, made from the history as it stands;
+// the caller owns it.
+QChart* MakeReportChart(std::size_t i, const RunHistory& h, const ReportContext& ctx);
 
 // The "Diagram" window: one tab per plot of kReportPlots, then the summary,
 // made from the history as it stands (the run so far); a window of its own
