@@ -8,6 +8,7 @@
 #include "app/headless.h"
 #include "app/qt_module.h"
 #include "app/sweep.h"
+#include "app/sweep_page.h"
 #include "formats/errors.h"
 #include "view/sample_pictures.h"
 
@@ -21,6 +22,8 @@ const char* const kUsage =
     "                     [--quiet]\n"
     "  kravelo --sweep PLAN.csv --out RESULTAT.csv [--dir MAPP] [--jobs N]\n"
     "                  [--rows A-B] [--keep-results MAPP] [--max-frames N]\n"
+    "                  [--report MAPP]\n"
+    "  kravelo --sweep-report RESULTAT.csv MAPP\n"
     "  kravelo --draw-map BILMAPP UT.BMP [MAXVARVTAL [MOTORTABELL]]\n"
     "  kravelo --draw-sample-pictures MAPP\n";
 
@@ -63,7 +66,10 @@ int main(int argc, char** argv) {
         }
         return kravelo::WriteSamplePictures(args[1]) ? 0 : 1;
     }
-    // Parameter sweeps: many headless runs at once, never with Qt.
+    // The page of a sweep from its results file.
+    if (!args.empty() && args[0] == "--sweep-report") return kravelo::RunSweepReport(args);
+    // Parameter sweeps: many headless runs at once, never with Qt (but for
+    // the plots of --report).
     for (const auto& a : args)
         if (a == "--sweep") {
             kravelo::SweepOptions options;

@@ -472,33 +472,55 @@ QChart* MakeReportChart(std::size_t i, const RunHistory& h, const ReportContext&
     return kChartMakers.at(i)(h, ctx);
 }
 
+std::unique_ptr<QApplication> ApplicationForPlots() {
+    // The application keeps a reference to its arguments: they outlive it.
+    static int argc = 1;
+    static char arg0[] = "kravelo";
+    static char* argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw ModuleError("Diagrammen kan inte ritas: programmet har startat Qt utan QApplication");
+    return nullptr;
+}
+
+namespace {
+
+// Encoded in memory and written by the program itself: a failure is told in
+// its words, once, and the image library never sees the file.
+void WritePng(const QImage& image, const std::string& path) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        throw ModuleError("Fel i filen \"" + DisplayBytes(path) +
+                          "\": diagrammet kan inte göras till en PNG-bild");
+    WriteWholeFile(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+}
+
+}  // namespace
+
+void WriteChartPng(QChart* chart, const std::string& path) {
+    QRectF area;
+    WritePng(Render(chart, area), path);
+}
+
+QChart* NewReportChart(const QString& title, char decimalSeparator) {
+    ReportContext ctx;
+    ctx.decimalSeparator = decimalSeparator;
+    return NewChart(title, ctx);
+}
+
 void WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
                                const std::string& folder, std::vector<PlotArea>& areas) {
     // Without an application the plots make their own, without a window.
-    int argc = 1;
-    char arg0[] = "kravelo";
-    char* argv[] = {arg0, nullptr};
-    std::unique_ptr<QApplication> own;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        own = std::make_unique<QApplication>(argc, argv);
-    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        throw ModuleError("Diagrammen kan inte ritas: programmet har startat Qt utan QApplication");
-    }
+    const std::unique_ptr<QApplication> own = ApplicationForPlots();
     areas.clear();
     for (std::size_t i = 0; i < kReportPlots.size(); ++i) {
         QRectF area;
         const QImage image = Render(kChartMakers[i](h, ctx), area);
-        const std::string path = (std::filesystem::path(folder) / kReportPlots[i].file).string();
-        // Encoded in memory and written by the program itself: a failure is
-        // told in its words, once, and the image library never sees the file.
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-            throw ModuleError("Fel i filen \"" + DisplayBytes(path) +
-                              "\": diagrammet kan inte göras till en PNG-bild");
-        WriteWholeFile(path,
-                       std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        WritePng(image, (std::filesystem::path(folder) / kReportPlots[i].file).string());
         areas.push_back({kReportPlots[i].file, area.x(), area.y(), area.width(), area.height()});
     }
 }

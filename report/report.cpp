@@ -357,6 +357,14 @@ std::string InFolder(const std::string& folder, const char* name) {
 
 }  // namespace
 
+std::string HtmlEscape(std::string_view text) {
+    return Html(text);
+}
+
+std::string ReadReportFile(const std::string& path) {
+    return ReadWholeFile(path);
+}
+
 std::string Base64(std::string_view bytes) {
     static constexpr char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -245,4 +245,10 @@ void WriteReport(const RunHistory& h, const ReportContext& ctx, const std::strin
 // Base64 (RFC 4648, with padding).
 std::string Base64(std::string_view bytes);
 
+// Text for an HTML page: & < > " as entities.
+std::string HtmlEscape(std::string_view text);
+// A file of the report folder read back whole (a plot for the page). Throws
+// IoError naming it.
+std::string ReadReportFile(const std::string& path);
+
 }  // namespace kravelo
