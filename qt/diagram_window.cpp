@@ -42,8 +42,9 @@ DiagramWindow::DiagramWindow(const RunHistory& h, Source source, QWidget* parent
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("DiagramTabs");
     for (std::size_t i = 0; i < kReportPlots.size(); ++i) {
+        // Without antialiasing: a long drive's lines are painted in a few
+        // milliseconds rather than tens.
         auto* view = new QChartView;
-        view->setRenderHint(QPainter::Antialiasing);
         tabs_->addTab(view, QString::fromUtf8(kReportPlots[i].tab));
     }
     tabs_->addTab(new QTextBrowser, QString::fromUtf8("Sammanfattning"));
@@ -91,7 +92,10 @@ void DiagramWindow::Refresh(bool force) {
 
 void DiagramWindow::Draw(int tab) {
     const std::size_t i = static_cast<std::size_t>(tab);
-    const ReportContext ctx = source_.context();
+    ReportContext ctx = source_.context();
+    // A point or two per pixel column of the window: drawn anew in a few
+    // milliseconds between two frames, whatever the length of the drive.
+    ctx.lineBuckets = static_cast<std::size_t>(std::max(200, tabs_->width() / 2));
     if (auto* view = qobject_cast<QChartView*>(tabs_->widget(tab))) {
         QChart* old = view->chart();
         view->setChart(MakeReportChart(i, history_, ctx));

@@ -46,9 +46,6 @@ constexpr int kPointRow = 54 - draw::kMapTop;       // -16
 constexpr double kRpmPerColumn = 20.0;
 constexpr double kZeroTorqueRow = 200.0;
 
-// A line series keeps at most about twice this many points.
-constexpr std::size_t kBuckets = 2000;
-
 const QColor kSpeedColour(0x1f, 0x5f, 0xc8);
 const QColor kTargetColour(0xe6, 0x7e, 0x00);
 const QColor kGearColour(0x60, 0x60, 0x60);
@@ -138,14 +135,15 @@ QLineSeries* NewLine(QChart* c, const QString& name, const QColor& colour, qreal
     return s;
 }
 
-// The samples as points (x, y), at most about 2 x kBuckets of them: of each
+// The samples as points (x, y), at most about 2 x `buckets` of them: of each
 // run of consecutive samples, the lowest and the highest, in their order.
 template <class X, class Y>
-QList<QPointF> Envelope(const RunHistory& h, X x, Y y) {
+QList<QPointF> Envelope(const RunHistory& h, X x, Y y, std::size_t buckets) {
+    buckets = std::max<std::size_t>(buckets, 1);
     const std::size_t n = h.size();
-    const std::size_t per = std::max<std::size_t>(1, (n + kBuckets - 1) / kBuckets);
+    const std::size_t per = std::max<std::size_t>(1, (n + buckets - 1) / buckets);
     QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(std::min(n, 2 * kBuckets + 2)));
+    points.reserve(static_cast<qsizetype>(std::min(n, 2 * buckets + 2)));
     for (std::size_t b = 0; b < n; b += per) {
         const std::size_t e = std::min(n, b + per);
         std::size_t lo = b, hi = b;
@@ -158,6 +156,12 @@ QList<QPointF> Envelope(const RunHistory& h, X x, Y y) {
         if (second != first) points.append(QPointF(x(h[second]), y(h[second])));
     }
     return points;
+}
+
+// Dashed in the PNG; solid in a window (fewer points a line), where dashes
+// along a long drive's line would cost tens of milliseconds a paint.
+Qt::PenStyle Dashed(const ReportContext& ctx) {
+    return ctx.lineBuckets >= ReportContext{}.lineBuckets ? Qt::DashLine : Qt::SolidLine;
 }
 
 template <class F>
@@ -209,12 +213,14 @@ QChart* SpeedChart(const RunHistory& h, const ReportContext& ctx) {
         if (i == 0 || i + 1 == h.size() || h[i].gear != h[i - 1].gear)
             steps.append(QPointF(x(h[i]), gear(h[i])));
     }
-    if (steps.size() > static_cast<qsizetype>(4 * kBuckets)) steps = Envelope(h, x, gear);
+    if (steps.size() > static_cast<qsizetype>(4 * ctx.lineBuckets))
+        steps = Envelope(h, x, gear, ctx.lineBuckets);
 
     NewLine(c, Text("Växel"), kGearColour, 1.0, steps, ax, ag);
-    NewLine(c, Text("Önskad hastighet"), kTargetColour, 1.5, Envelope(h, x, target), ax, ay,
-            Qt::DashLine);
-    NewLine(c, Text("Hastighet"), kSpeedColour, 2.0, Envelope(h, x, speed), ax, ay);
+    NewLine(c, Text("Önskad hastighet"), kTargetColour, 1.5,
+            Envelope(h, x, target, ctx.lineBuckets), ax, ay, Dashed(ctx));
+    NewLine(c, Text("Hastighet"), kSpeedColour, 2.0, Envelope(h, x, speed, ctx.lineBuckets), ax,
+            ay);
     return c;
 }
 
@@ -339,10 +345,11 @@ QChart* EmissionsChart(const RunHistory& h, const ReportContext& ctx) {
     QValueAxis* al = NewAxis(c, Text("Bränsle (l)"), Lowest(h, fuel, 0), Highest(h, fuel, 0),
                              "%.2f", Qt::AlignRight);
     al->setGridLineVisible(false);
-    NewLine(c, Text("Bränsle (l)"), kFuelColour, 2.0, Envelope(h, Km, fuel), ax, al, Qt::DashLine);
-    NewLine(c, Text("CO (g)"), kCoColour, 2.0, Envelope(h, Km, co), ax, ag);
-    NewLine(c, Text("NOx (g)"), kNoxColour, 2.0, Envelope(h, Km, nox), ax, ag);
-    NewLine(c, Text("HC (g)"), kHcColour, 2.0, Envelope(h, Km, hc), ax, ag);
+    NewLine(c, Text("Bränsle (l)"), kFuelColour, 2.0, Envelope(h, Km, fuel, ctx.lineBuckets), ax,
+            al, Dashed(ctx));
+    NewLine(c, Text("CO (g)"), kCoColour, 2.0, Envelope(h, Km, co, ctx.lineBuckets), ax, ag);
+    NewLine(c, Text("NOx (g)"), kNoxColour, 2.0, Envelope(h, Km, nox, ctx.lineBuckets), ax, ag);
+    NewLine(c, Text("HC (g)"), kHcColour, 2.0, Envelope(h, Km, hc, ctx.lineBuckets), ax, ag);
     return c;
 }
 
@@ -379,8 +386,10 @@ QChart* AltitudeChart(const RunHistory& h, const ReportContext& ctx) {
     QValueAxis* as = NewAxis(c, Text("Lutning (%)"), Lowest(h, slope, 0), Highest(h, slope, 0),
                              "%.1f", Qt::AlignRight);
     as->setGridLineVisible(false);
-    NewLine(c, Text("Lutning (%)"), kSlopeColour, 1.0, Envelope(h, Km, slope), ax, as);
-    NewLine(c, Text("Höjd (m)"), kAltitudeColour, 2.5, Envelope(h, Km, altitude), ax, aa);
+    NewLine(c, Text("Lutning (%)"), kSlopeColour, 1.0, Envelope(h, Km, slope, ctx.lineBuckets), ax,
+            as);
+    NewLine(c, Text("Höjd (m)"), kAltitudeColour, 2.5, Envelope(h, Km, altitude, ctx.lineBuckets),
+            ax, aa);
     if (level)
         CentredNote(c, Text("Vägen är plan: lutning 0 %, höjd ") +
                            Number(lowAltitude, 0, ctx.decimalSeparator) + Text(" m hela vägen"));

@@ -126,6 +126,10 @@ struct ReportContext {
     CycleType cycleType = CycleType::Time;  // plots over distance for a distance cycle
     std::string carName;                    // UTF-8
     char decimalSeparator = '.';  // the user's locale, for figures shown on the page and plots
+    // A plot's line keeps at most about twice this many points (of each run
+    // of samples the lowest and the highest): the PNG's 1000 pixels get
+    // 2000, a window fewer.
+    std::size_t lineBuckets = 2000;
 };
 ReportContext ReportContextOf(const Model& m);
 
