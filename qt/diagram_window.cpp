@@ -71,6 +71,13 @@ DiagramWindow::DiagramWindow(const RunHistory& h, Source source, QWidget* parent
     Refresh(true);
 }
 
+DiagramWindow::~DiagramWindow() {
+    // The tabs go after this part of the window: none of their signals may
+    // reach it then.
+    timer_->stop();
+    disconnect(tabs_, nullptr, this, nullptr);
+}
+
 void DiagramWindow::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         close();

@@ -28,6 +28,7 @@ class DiagramWindow : public QWidget {
 
     // A window of its own, also with a parent; `h` outlives it.
     DiagramWindow(const RunHistory& h, Source source, QWidget* parent = nullptr);
+    ~DiagramWindow() override;
 
     // Draws the tab in view anew when the drive changed since it was drawn
     // (more steps, a new history, another end reason), or always with `force`.

@@ -148,6 +148,7 @@ MainWindow::MainWindow(Dialogs* dialogs, const Folder& start)
 }
 
 MainWindow::~MainWindow() {
+    delete diagrams_;  // before the history and the model it reads
     qApp->removeEventFilter(this);
 }
 
