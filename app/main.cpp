@@ -9,6 +9,7 @@
 #include "app/make_cycle.h"
 #include "app/qt_module.h"
 #include "app/sweep.h"
+#include "app/sweep_page.h"
 #include "formats/errors.h"
 #include "view/sample_pictures.h"
 
@@ -22,6 +23,8 @@ const char* const kUsage =
     "                     [--quiet]\n"
     "  kravelo --sweep PLAN.csv --out RESULTAT.csv [--dir MAPP] [--jobs N]\n"
     "                  [--rows A-B] [--keep-results MAPP] [--max-frames N]\n"
+    "                  [--report MAPP]\n"
+    "  kravelo --sweep-report RESULTAT.csv MAPP\n"
     "  kravelo --draw-map BILMAPP UT.BMP [MAXVARVTAL [MOTORTABELL]]\n"
     "  kravelo --draw-sample-pictures MAPP\n"
     "  kravelo --make-cycle INDATA.csv|INDATA.gpx UT.CYK [--dt S] [--step S]\n"
@@ -68,7 +71,10 @@ int main(int argc, char** argv) {
     }
     // The cycle tool: a cycle file from a speed trace or a GPS track.
     if (!args.empty() && args[0] == "--make-cycle") return kravelo::MakeCycleTool(args);
-    // Parameter sweeps: many headless runs at once, never with Qt.
+    // The page of a sweep from its results file.
+    if (!args.empty() && args[0] == "--sweep-report") return kravelo::RunSweepReport(args);
+    // Parameter sweeps: many headless runs at once, never with Qt (but for
+    // the plots of --report).
     for (const auto& a : args)
         if (a == "--sweep") {
             kravelo::SweepOptions options;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "report/report.h"
+#include "report/sweep_report.h"
 #include "view/canvas.h"
 
 namespace kravelo {
@@ -36,6 +37,8 @@ struct QtModule {
     std::unique_ptr<QtSession> (*StartSession)(bool widgets);
     // The report's plots (a PlotWriter for WriteReport).
     PlotWriter WriteReportPlots;
+    // The plots of a sweep's report (a SweepPlotWriter for WriteSweepReport).
+    SweepPlotWriter WriteSweepPlots;
 };
 
 // Loads the module from the program's folder (the same module again on a

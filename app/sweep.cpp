@@ -19,6 +19,7 @@
 
 #include "app/args.h"
 #include "app/signals.h"
+#include "app/sweep_page.h"
 #include "formats/cp1252.h"
 #include "formats/csv.h"
 #include "formats/cycle_file.h"
@@ -400,12 +401,20 @@ int RunSweep(const SweepOptions& o) {
         std::cerr << e.what() << "\n";
         return 1;
     }
+    // The page of the whole sweep; a part of a split sweep writes none (the
+    // parts put together make it, with --sweep-report).
+    int pageStatus = 0;
+    if (!o.report.empty() && o.firstRow > 0)
+        std::cerr << "--report: en del av ett svep (--rows) skriver ingen sida; gör den av de "
+                     "sammanfogade delarna med kravelo --sweep-report RESULTAT.csv MAPP\n";
+    else if (!o.report.empty())
+        pageStatus = WriteSweepPage(text, o.out, AbsoluteName(o.report));
     if (failed > 0) {
         std::cerr << failed << " av " << count << (count == 1 ? " körning" : " körningar")
                   << " misslyckades.\n";
         return 1;
     }
-    return 0;
+    return pageStatus;
 }
 
 }  // namespace kravelo

@@ -70,6 +70,8 @@ void ParseSweepArgs(const std::vector<std::string>& args, SweepOptions& o) {
             o.lastRow = last;
         } else if (*a == "--max-frames") {
             r.Count(o.maxFrames, 0, INT64_MAX, "ett heltal >= 0");
+        } else if (*a == "--report") {
+            r.Name(o.report, "en mapp");
         } else {
             r.Unknown();
         }

@@ -19,6 +19,7 @@ struct SweepOptions {
     int64_t firstRow = 0;     // --rows A-B: the rows A to B (from 1); 0 = every row
     int64_t lastRow = 0;
     int64_t maxFrames = -1;  // -1 = no limit
+    std::string report;      // a folder for the sweep's page; empty = none
 };
 
 // Parses the command line of "--sweep"; UsageError when it cannot be used.

@@ -15,6 +15,7 @@
 #include "formats/file_write.h"
 #include "qt/qt_canvas.h"
 #include "qt/report_plots.h"
+#include "qt/sweep_plots.h"
 #include "qt/window.h"
 
 namespace kravelo {
@@ -78,7 +79,14 @@ PlotStatus HeadlessReportPlots(const RunHistory& h, const ReportContext& ctx,
     return WriteReportPlots(h, ctx, folder);
 }
 
-const QtModule kModule = {&RunWindow, &StartSession, &HeadlessReportPlots};
+// The plots of a sweep's report, drawn without a window.
+PlotStatus HeadlessSweepPlots(const std::vector<SweepPlot>& plots, const std::string& folder) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietQt);
+    return WriteSweepPlots(plots, folder);
+}
+
+const QtModule kModule = {&RunWindow, &StartSession, &HeadlessReportPlots, &HeadlessSweepPlots};
 
 }  // namespace
 }  // namespace kravelo

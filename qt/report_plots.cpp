@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -44,9 +45,6 @@ constexpr int kPointRow = 54 - draw::kMapTop;       // -16
 // MapPointY = 200 - EngineTorque / TorqueAxisScale (both truncated).
 constexpr double kRpmPerColumn = 20.0;
 constexpr double kZeroTorqueRow = 200.0;
-
-// A line series keeps at most about twice this many points.
-constexpr std::size_t kBuckets = 2000;
 
 const QColor kSpeedColour(0x1f, 0x5f, 0xc8);
 const QColor kTargetColour(0xe6, 0x7e, 0x00);
@@ -137,14 +135,15 @@ QLineSeries* NewLine(QChart* c, const QString& name, const QColor& colour, qreal
     return s;
 }
 
-// The samples as points (x, y), at most about 2 x kBuckets of them: of each
+// The samples as points (x, y), at most about 2 x `buckets` of them: of each
 // run of consecutive samples, the lowest and the highest, in their order.
 template <class X, class Y>
-QList<QPointF> Envelope(const RunHistory& h, X x, Y y) {
+QList<QPointF> Envelope(const RunHistory& h, X x, Y y, std::size_t buckets) {
+    buckets = std::max<std::size_t>(buckets, 1);
     const std::size_t n = h.size();
-    const std::size_t per = std::max<std::size_t>(1, (n + kBuckets - 1) / kBuckets);
+    const std::size_t per = std::max<std::size_t>(1, (n + buckets - 1) / buckets);
     QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(std::min(n, 2 * kBuckets + 2)));
+    points.reserve(static_cast<qsizetype>(std::min(n, 2 * buckets + 2)));
     for (std::size_t b = 0; b < n; b += per) {
         const std::size_t e = std::min(n, b + per);
         std::size_t lo = b, hi = b;
@@ -157,6 +156,12 @@ QList<QPointF> Envelope(const RunHistory& h, X x, Y y) {
         if (second != first) points.append(QPointF(x(h[second]), y(h[second])));
     }
     return points;
+}
+
+// Dashed in the PNG; solid in a window (fewer points a line), where dashes
+// along a long drive's line would cost tens of milliseconds a paint.
+Qt::PenStyle Dashed(const ReportContext& ctx) {
+    return ctx.lineBuckets >= ReportContext{}.lineBuckets ? Qt::DashLine : Qt::SolidLine;
 }
 
 template <class F>
@@ -208,12 +213,14 @@ QChart* SpeedChart(const RunHistory& h, const ReportContext& ctx) {
         if (i == 0 || i + 1 == h.size() || h[i].gear != h[i - 1].gear)
             steps.append(QPointF(x(h[i]), gear(h[i])));
     }
-    if (steps.size() > static_cast<qsizetype>(4 * kBuckets)) steps = Envelope(h, x, gear);
+    if (steps.size() > static_cast<qsizetype>(4 * ctx.lineBuckets))
+        steps = Envelope(h, x, gear, ctx.lineBuckets);
 
     NewLine(c, Text("Växel"), kGearColour, 1.0, steps, ax, ag);
-    NewLine(c, Text("Önskad hastighet"), kTargetColour, 1.5, Envelope(h, x, target), ax, ay,
-            Qt::DashLine);
-    NewLine(c, Text("Hastighet"), kSpeedColour, 2.0, Envelope(h, x, speed), ax, ay);
+    NewLine(c, Text("Önskad hastighet"), kTargetColour, 1.5,
+            Envelope(h, x, target, ctx.lineBuckets), ax, ay, Dashed(ctx));
+    NewLine(c, Text("Hastighet"), kSpeedColour, 2.0, Envelope(h, x, speed, ctx.lineBuckets), ax,
+            ay);
     return c;
 }
 
@@ -338,18 +345,40 @@ QChart* EmissionsChart(const RunHistory& h, const ReportContext& ctx) {
     QValueAxis* al = NewAxis(c, Text("Bränsle (l)"), Lowest(h, fuel, 0), Highest(h, fuel, 0),
                              "%.2f", Qt::AlignRight);
     al->setGridLineVisible(false);
-    NewLine(c, Text("Bränsle (l)"), kFuelColour, 2.0, Envelope(h, Km, fuel), ax, al, Qt::DashLine);
-    NewLine(c, Text("CO (g)"), kCoColour, 2.0, Envelope(h, Km, co), ax, ag);
-    NewLine(c, Text("NOx (g)"), kNoxColour, 2.0, Envelope(h, Km, nox), ax, ag);
-    NewLine(c, Text("HC (g)"), kHcColour, 2.0, Envelope(h, Km, hc), ax, ag);
+    NewLine(c, Text("Bränsle (l)"), kFuelColour, 2.0, Envelope(h, Km, fuel, ctx.lineBuckets), ax,
+            al, Dashed(ctx));
+    NewLine(c, Text("CO (g)"), kCoColour, 2.0, Envelope(h, Km, co, ctx.lineBuckets), ax, ag);
+    NewLine(c, Text("NOx (g)"), kNoxColour, 2.0, Envelope(h, Km, nox, ctx.lineBuckets), ax, ag);
+    NewLine(c, Text("HC (g)"), kHcColour, 2.0, Envelope(h, Km, hc, ctx.lineBuckets), ax, ag);
     return c;
 }
 
-// Altitude and slope over the distance.
+// A line of text in the middle of the plot area, kept there as the chart's
+// layout changes.
+void CentredNote(QChart* c, const QString& text) {
+    auto* note = new QGraphicsSimpleTextItem(text, c);
+    QFont f = note->font();
+    f.setPointSizeF(f.pointSizeF() * 1.6);
+    note->setFont(f);
+    note->setBrush(QColor(0x40, 0x40, 0x40));
+    note->setZValue(10);
+    QObject::connect(c, &QChart::plotAreaChanged, c, [note](const QRectF& area) {
+        const QRectF box = note->boundingRect();
+        note->setPos(area.center() - QPointF(box.width() / 2, box.height() / 2));
+    });
+}
+
+// Altitude and slope over the distance; on a level road, a word that says so.
 QChart* AltitudeChart(const RunHistory& h, const ReportContext& ctx) {
-    QChart* c = NewChart(Text("Höjd och lutning över sträckan"), ctx);
     auto altitude = [](const HistorySample& s) { return static_cast<double>(s.altitude); };
     auto slope = [](const HistorySample& s) { return static_cast<double>(s.slope); };
+    const double lowAltitude = Lowest(h, altitude, h.empty() ? 0 : h[0].altitude);
+    const double highAltitude = Highest(h, altitude, lowAltitude);
+    const bool level = !h.empty() && Lowest(h, slope, 0) == 0 && Highest(h, slope, 0) == 0 &&
+                       highAltitude == lowAltitude;
+    QChart* c = NewChart(Text(level ? "Höjd och lutning över sträckan: vägen är plan"
+                                    : "Höjd och lutning över sträckan"),
+                         ctx);
     QValueAxis* ax =
         NewAxis(c, Text("Sträcka (km)"), 0, Highest(h, Km, 0), "%.1f", Qt::AlignBottom, true);
     QValueAxis* aa = NewAxis(c, Text("Höjd (m)"), Lowest(h, altitude, 0), Highest(h, altitude, 0),
@@ -357,45 +386,69 @@ QChart* AltitudeChart(const RunHistory& h, const ReportContext& ctx) {
     QValueAxis* as = NewAxis(c, Text("Lutning (%)"), Lowest(h, slope, 0), Highest(h, slope, 0),
                              "%.1f", Qt::AlignRight);
     as->setGridLineVisible(false);
-    NewLine(c, Text("Lutning (%)"), kSlopeColour, 1.0, Envelope(h, Km, slope), ax, as);
-    NewLine(c, Text("Höjd (m)"), kAltitudeColour, 2.5, Envelope(h, Km, altitude), ax, aa);
+    NewLine(c, Text("Lutning (%)"), kSlopeColour, 1.0, Envelope(h, Km, slope, ctx.lineBuckets), ax,
+            as);
+    NewLine(c, Text("Höjd (m)"), kAltitudeColour, 2.5, Envelope(h, Km, altitude, ctx.lineBuckets),
+            ax, aa);
+    if (level)
+        CentredNote(c, Text("Vägen är plan: lutning 0 %, höjd ") +
+                           Number(lowAltitude, 0, ctx.decimalSeparator) + Text(" m hela vägen"));
     return c;
 }
 
-// The share of the time spent in each gear.
+// The share of the moving time spent in each gear; standing still is told
+// apart, as a share of the whole time. Every bar's label has one decimal.
 QChart* GearChart(const RunHistory& h, const ReportContext& ctx) {
-    QChart* c = NewChart(Text("Tid i varje växel"), ctx);
     const RunTotals& t = h.totals();
+    const double standstill = t.stepTime > 0 ? 100.0 * t.idleTime / t.stepTime : 0.0;
+    QChart* c =
+        NewChart(Text("Tid i varje växel, av tiden i rörelse (stillastående: ") +
+                     Number(standstill, 1, ctx.decimalSeparator) + Text(" % av hela tiden)"),
+                 ctx);
     int top = 5;
     for (int g = 1; g <= 10; ++g)
         if (t.gearTime[g] > 0) top = std::max(top, g);
-    auto* set = new QBarSet(Text("Andel av tiden (%)"));
+    auto* set = new QBarSet(Text("Andel av tiden i rörelse (%)"));
     set->setColor(kBarColour);
     set->setBorderColor(kBarColour);
-    set->setLabelColor(Qt::black);
     QStringList gears;
+    std::vector<double> shares;
     double highest = 0;
     for (int g = 1; g <= top; ++g) {
-        const double share = t.stepTime > 0 ? 100.0 * t.gearTime[g] / t.stepTime : 0.0;
+        const double share = t.movingTime > 0 ? 100.0 * t.gearTime[g] / t.movingTime : 0.0;
         set->append(share);
+        shares.push_back(share);
         highest = std::max(highest, share);
         gears << QString::number(g);
     }
     auto* series = new QBarSeries;
     series->append(set);
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    series->setLabelsFormat(QStringLiteral("@value"));
-    series->setLabelsPrecision(3);
     c->addSeries(series);
     auto* ax = new QBarCategoryAxis;
     ax->append(gears);
     ax->setTitleText(Text("Växel"));
     c->addAxis(ax, Qt::AlignBottom);
     series->attachAxis(ax);
-    QValueAxis* ay = NewAxis(c, Text("Andel av tiden (%)"), 0, std::max(10.0, highest * 1.1),
-                             "%.0f", Qt::AlignLeft);
+    QValueAxis* ay = NewAxis(c, Text("Andel av tiden i rörelse (%)"), 0,
+                             std::max(10.0, highest * 1.1), "%.0f", Qt::AlignLeft);
     series->attachAxis(ay);
+    // The labels over the bars, all with one decimal (Qt's own bar labels
+    // count significant digits, which mixes "4" with "0.995").
+    std::vector<QGraphicsSimpleTextItem*> labels;
+    for (double share : shares) {
+        auto* label =
+            new QGraphicsSimpleTextItem(Number(share, 1, ctx.decimalSeparator) + Text(" %"), c);
+        label->setZValue(10);
+        labels.push_back(label);
+    }
+    QObject::connect(c, &QChart::plotAreaChanged, c, [c, series, shares, labels](const QRectF&) {
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const QPointF top =
+                c->mapToPosition(QPointF(static_cast<double>(i), shares[i]), series);
+            const QRectF box = labels[i]->boundingRect();
+            labels[i]->setPos(top.x() - box.width() / 2, top.y() - box.height() - 2);
+        }
+    });
     return c;
 }
 
@@ -424,33 +477,59 @@ QImage Render(QChart* chart, QRectF& plotArea) {
 
 }  // namespace
 
+QChart* MakeReportChart(std::size_t i, const RunHistory& h, const ReportContext& ctx) {
+    return kChartMakers.at(i)(h, ctx);
+}
+
+std::unique_ptr<QApplication> ApplicationForPlots() {
+    // The application keeps a reference to its arguments: they outlive it.
+    static int argc = 1;
+    static char arg0[] = "kravelo";
+    static char* argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw ModuleError("Diagrammen kan inte ritas: programmet har startat Qt utan QApplication");
+    return nullptr;
+}
+
+namespace {
+
+// Encoded in memory and written by the program itself: a failure is told in
+// its words, once, and the image library never sees the file.
+void WritePng(const QImage& image, const std::string& path) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        throw ModuleError("Fel i filen \"" + DisplayBytes(path) +
+                          "\": diagrammet kan inte göras till en PNG-bild");
+    WriteWholeFile(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+}
+
+}  // namespace
+
+void WriteChartPng(QChart* chart, const std::string& path) {
+    QRectF area;
+    WritePng(Render(chart, area), path);
+}
+
+QChart* NewReportChart(const QString& title, char decimalSeparator) {
+    ReportContext ctx;
+    ctx.decimalSeparator = decimalSeparator;
+    return NewChart(title, ctx);
+}
+
 void WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
                                const std::string& folder, std::vector<PlotArea>& areas) {
     // Without an application the plots make their own, without a window.
-    int argc = 1;
-    char arg0[] = "kravelo";
-    char* argv[] = {arg0, nullptr};
-    std::unique_ptr<QApplication> own;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        own = std::make_unique<QApplication>(argc, argv);
-    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        throw ModuleError("Diagrammen kan inte ritas: programmet har startat Qt utan QApplication");
-    }
+    const std::unique_ptr<QApplication> own = ApplicationForPlots();
     areas.clear();
     for (std::size_t i = 0; i < kReportPlots.size(); ++i) {
         QRectF area;
         const QImage image = Render(kChartMakers[i](h, ctx), area);
-        const std::string path = (std::filesystem::path(folder) / kReportPlots[i].file).string();
-        // Encoded in memory and written by the program itself: a failure is
-        // told in its words, once, and the image library never sees the file.
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-            throw ModuleError("Fel i filen \"" + DisplayBytes(path) +
-                              "\": diagrammet kan inte göras till en PNG-bild");
-        WriteWholeFile(path,
-                       std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        WritePng(image, (std::filesystem::path(folder) / kReportPlots[i].file).string());
         areas.push_back({kReportPlots[i].file, area.x(), area.y(), area.width(), area.height()});
     }
 }

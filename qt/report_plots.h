@@ -3,11 +3,14 @@
 // function interface, so that it can live in a separately loaded module.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "report/report.h"
 
+class QApplication;
+class QChart;
 class QWidget;
 
 namespace kravelo {
@@ -33,6 +36,24 @@ PlotStatus WriteReportPlots(const RunHistory& h, const ReportContext& ctx,
 // failed.
 void WriteReportPlotsWithAreas(const RunHistory& h, const ReportContext& ctx,
                                const std::string& folder, std::vector<PlotArea>& areas);
+
+// For plots drawn without a window: a window-less application when there is
+// none yet (null when there is one). Throws ModuleError when Qt runs without
+// the widget application the charts need.
+std::unique_ptr<QApplication> ApplicationForPlots();
+
+// A chart as a PNG file of kPlotWidth x kPlotHeight, in the look of the run
+// report's plots; the chart is deleted. Throws IoError or ModuleError naming
+// the file.
+void WriteChartPng(QChart* chart, const std::string& path);
+
+// A new chart in the run report's look: its title, no animation, the
+// legend below, numbers with the decimal separator given.
+QChart* NewReportChart(const QString& title, char decimalSeparator);
+
+// The chart of plot i of kReportPlots, made from the history as it stands;
+// the caller owns it.
+QChart* MakeReportChart(std::size_t i, const RunHistory& h, const ReportContext& ctx);
 
 // The "Diagram" window: one tab per plot of kReportPlots, then the summary,
 // made from the history as it stands (the run so far); a window of its own

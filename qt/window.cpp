@@ -16,17 +16,22 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "formats/cp1252.h"
 #include "formats/errors.h"
 #include "formats/locale.h"
 #include "formats/table_lookup.h"
 #include "persist/results.h"
+#include "qt/diagram_window.h"
 #include "qt/qt_canvas.h"
 #include "qt/report_plots.h"
+#include "qt/translations.h"
 #include "qt/window_main.h"
 #include "sim/step.h"
 #include "window/panels.h"
@@ -34,6 +39,8 @@
 #include "window/window_run.h"
 
 namespace kravelo {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -141,6 +148,7 @@ MainWindow::MainWindow(Dialogs* dialogs, const Folder& start)
 }
 
 MainWindow::~MainWindow() {
+    delete diagrams_;  // before the history and the model it reads
     qApp->removeEventFilter(this);
 }
 
@@ -169,6 +177,7 @@ void MainWindow::BuildBoxes() {
     start_->setFocusPolicy(Qt::NoFocus);
     connect(start_, &QPushButton::clicked, this, [this] {
         Guard([this] { Start(model(), win_, front_); });
+        if (diagrams_) diagrams_->Refresh();
         FocusKeyField();
     });
 
@@ -291,14 +300,39 @@ std::string ReportEnd(const Model& m) {
 }  // namespace
 
 void MainWindow::ShowDiagrams() {
-    // Made anew each time: the plots show the drive as it stands now.
-    if (diagrams_) diagrams_->close();
-    QWidget* w = MakeDiagramWindow(history_, ReportContextOf(model()), ReportEnd(model()), this);
+    if (diagrams_) {
+        diagrams_->Refresh(true);
+        diagrams_->show();
+        diagrams_->raise();
+        diagrams_->activateWindow();
+        return;
+    }
+    DiagramWindow::Source source{[this] { return ReportContextOf(model()); },
+                                 [this] { return ReportEnd(model()); }};
+    auto* w = new DiagramWindow(history_, std::move(source), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setObjectName("Diagram");
+    const QScreen* screen = this->screen();
+    if (screen)
+        w->setGeometry(DiagramPlace(frameGeometry(), screen->availableGeometry(), w->size()));
     w->show();
     diagrams_ = w;
 }
+
+namespace {
+
+// What a report folder holds before the report is written into it.
+enum class FolderHolds { Nothing, Files, NoFolder };
+
+FolderHolds WhatFolderHolds(const std::string& folder) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return FolderHolds::Nothing;
+    if (!fs::is_directory(folder, ec)) return FolderHolds::NoFolder;
+    fs::directory_iterator it(folder, ec);
+    return ec || it != fs::directory_iterator() ? FolderHolds::Files : FolderHolds::Nothing;
+}
+
+}  // namespace
 
 void MainWindow::SaveReport() {
     FileDialogRequest request;
@@ -306,12 +340,23 @@ void MainWindow::SaveReport() {
     request.chooseFolder = true;
     const std::optional<std::string> folder = dialogs_.AskFile(request);
     if (!folder) return;
+    // Files of an earlier report (or anything else) are replaced only when
+    // the user says so.
+    if (WhatFolderHolds(*folder) == FolderHolds::Files &&
+        !dialogs_.AskYesNo("Mappen \"" + DisplayBytes(*folder) +
+                           "\" innehåller redan filer. Rapportens filer (summary.csv, "
+                           "report.html och diagrammen) ersätter filerna med samma namn. "
+                           "Vill du spara rapporten där?"))
+        return;
     try {
         WriteReport(history_, ReportContextOf(model()), ReportEnd(model()), *folder,
                     &WriteReportPlots);
     } catch (const std::exception& e) {
         Message(MessageKind::Error, e.what());
+        return;
     }
+    Message(MessageKind::Notice,
+            "Rapporten är sparad i mappen \"" + DisplayBytes(*folder) + "\" (report.html).");
 }
 
 void MainWindow::RunMenu(MenuCommand c) {
@@ -324,6 +369,8 @@ void MainWindow::RunMenu(MenuCommand c) {
         }
         RunMenuCommand(model(), win_, front_, c, chosen);
     });
+    // Stopp/Start and the loads show in the diagrams at once.
+    if (diagrams_) diagrams_->Refresh();
 }
 
 void MainWindow::StartUp() {
@@ -503,6 +550,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 int RunWindow(int argc, char** argv, const std::string& dir) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("kravo");
+    InstallSwedishQtTranslations(app);
     const std::optional<Folder> start = FindStartFolder(dir);
     if (!start) {
         MakeQtDialogs(nullptr)->ShowMessage(MessageKind::Fatal,

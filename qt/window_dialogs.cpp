@@ -1,6 +1,7 @@
 // Qt's file dialogs and message boxes behind the window's Dialogs.
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -28,12 +29,30 @@ QStringList QtFilters(const std::string& filter) {
     return out;
 }
 
+// A folder dialog that also takes the name of a folder not yet made (the
+// report makes it): Qt's own refuses such a name ("Directory not found").
+class FolderDialog final : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+  protected:
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (fileMode() == Directory && chosen.size() == 1 && !chosen.first().isEmpty() &&
+            !QFileInfo::exists(chosen.first())) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 class QtDialogs final : public Dialogs {
   public:
     QtDialogs(QWidget* parent, Folder start) : parent_(parent), start_(std::move(start)) {}
 
     std::optional<std::string> AskFile(const FileDialogRequest& request) override {
-        QFileDialog dialog(parent_, QString::fromStdString(request.title));
+        FolderDialog dialog(parent_, QString::fromStdString(request.title));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(request.chooseFolder ? QFileDialog::Directory
@@ -56,6 +75,12 @@ class QtDialogs final : public Dialogs {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().first().toStdString();
+    }
+
+    bool AskYesNo(const std::string& question) override {
+        return QMessageBox::question(parent_, "kravo", QString::fromStdString(question),
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
     }
 
     void ShowMessage(MessageKind kind, const std::string& text) override {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "qt/diagram_window.h"
 #include "report/report.h"
 #include "run/runcontrol.h"
 #include "sim/state.h"
@@ -56,10 +57,12 @@ class MainWindow : public QMainWindow {
     void RunMenu(MenuCommand c);
     // Shows the shown texts, the window state and the model's timer in the widgets.
     void Sync();
-    // "Diagram": the plots of the drive so far in a window of their own, and
-    // the run report saved in a folder the user chooses.
+    // "Diagram": the plots of the drive so far in a window of their own,
+    // following the run, and the run report saved in a folder the user
+    // chooses (a new one is made; one that holds files is asked about).
     void ShowDiagrams();
     void SaveReport();
+    DiagramWindow* diagrams() const { return diagrams_; }
 
   protected:
     bool event(QEvent* e) override;
@@ -87,7 +90,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<QtCanvas> canvas_;
     Frontend front_;
     RunHistory history_;  // the drive since START, for "Diagram"
-    QPointer<QWidget> diagrams_;
+    QPointer<DiagramWindow> diagrams_;
     QWidget* view_ = nullptr;
     QPushButton* start_ = nullptr;
     QLabel* title_ = nullptr;

@@ -34,7 +34,9 @@ int16_t Clamp16(int32_t v) {
 
 // ----------------------------------------------------------------- history
 
-void RunHistory::Begin(const Model& m) {
+void RunHistory::Begin(const Model& m, HistoryOrigin origin) {
+    origin_ = origin;
+    ++generation_;
     count_ = 0;  // the blocks stay for the next run
     stride_ = 1;
     skipped_ = 0;
@@ -61,7 +63,10 @@ void RunHistory::Record(const Model& m) {
     if (s.WheelPower > 0) t.wheelEnergy += s.WheelPower * s.Dt;
     t.brakeEnergy += s.BrakeForce * d;
     t.roadLoadEnergy += s.ResistanceForce * d;
-    if (s.Gear >= 1 && s.Gear <= 10) t.gearTime[s.Gear] += s.Dt;
+    if (s.Speed >= kIdleSpeed) {
+        t.movingTime += s.Dt;
+        if (s.Gear >= 1 && s.Gear <= 10) t.gearTime[s.Gear] += s.Dt;
+    }
     t.end = PointOf(s);
     if (!keepSamples_) return;
 
@@ -195,6 +200,7 @@ RunSummary Summarize(const RunHistory& h, const std::string& endReason) {
     const RunTotals& t = h.totals();
     RunSummary s;
     s.endReason = endReason;
+    s.origin = h.origin();
     auto add = [&](const char* column, const char* label, const char* unit, double value,
                    int decimals, bool share = false) {
         s.figures.push_back(
@@ -249,7 +255,11 @@ RunSummary Summarize(const RunHistory& h, const std::string& endReason) {
     // slope resistance (downhill counts negative)
     add("road_load_energy_kwh", "Färdmotståndets energi", "kWh", t.roadLoadEnergy / kJoulePerKwh,
         3);
-    // time_share_gear_g = sum of Dt of the steps ending in gear g / sum of Dt
+    // time_share_standstill = idle_share: standing still is a share of its own
+    add("time_share_standstill", "Andel av tiden stillastående", "%",
+        PerPositive(t.idleTime, t.stepTime), 1, true);
+    // time_share_gear_g = sum of Dt of the moving steps ending in gear g /
+    // sum of Dt of the moving steps (those ending at 0.1 m/s or faster)
     static constexpr const char* kGearColumns[11] = {
         "",
         "time_share_gear_1",
@@ -265,21 +275,26 @@ RunSummary Summarize(const RunHistory& h, const std::string& endReason) {
     };
     static constexpr const char* kGearLabels[11] = {
         "",
-        "Tid i växel 1",
-        "Tid i växel 2",
-        "Tid i växel 3",
-        "Tid i växel 4",
-        "Tid i växel 5",
-        "Tid i växel 6",
-        "Tid i växel 7",
-        "Tid i växel 8",
-        "Tid i växel 9",
-        "Tid i växel 10",
+        "Tid i växel 1 (av tiden i rörelse)",
+        "Tid i växel 2 (av tiden i rörelse)",
+        "Tid i växel 3 (av tiden i rörelse)",
+        "Tid i växel 4 (av tiden i rörelse)",
+        "Tid i växel 5 (av tiden i rörelse)",
+        "Tid i växel 6 (av tiden i rörelse)",
+        "Tid i växel 7 (av tiden i rörelse)",
+        "Tid i växel 8 (av tiden i rörelse)",
+        "Tid i växel 9 (av tiden i rörelse)",
+        "Tid i växel 10 (av tiden i rörelse)",
     };
     for (int g = 1; g <= 10; ++g)
-        add(kGearColumns[g], kGearLabels[g], "%", PerPositive(t.gearTime[g], t.stepTime), 1, true);
+        add(kGearColumns[g], kGearLabels[g], "%", PerPositive(t.gearTime[g], t.movingTime), 1,
+            true);
     // steps = the steps run since START
     add("steps", "Steg", "", static_cast<double>(t.steps), 0);
+    // from_time_s, from_distance_km: SimTime and TotalDistance / 1000 where
+    // the figures count from (START, or the point a load put the run)
+    add("from_time_s", "Räknat från tiden", "s", t.start.time, 1);
+    add("from_distance_km", "Räknat från sträckan", "km", t.start.distance / 1000.0, 3);
     return s;
 }
 
@@ -342,6 +357,14 @@ std::string InFolder(const std::string& folder, const char* name) {
 
 }  // namespace
 
+std::string HtmlEscape(std::string_view text) {
+    return Html(text);
+}
+
+std::string ReadReportFile(const std::string& path) {
+    return ReadWholeFile(path);
+}
+
 std::string Base64(std::string_view bytes) {
     static constexpr char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -382,6 +405,15 @@ std::string SummaryTableHtml(const RunSummary& s, char decimalSeparator) {
          "</td><td></td><td class=\"c\"><code>end_reason</code> = <code>" + Html(s.endReason) +
          "</code></td></tr>\n</table>\n";
     return t;
+}
+
+std::string CountedFromText(const RunSummary& s, char decimalSeparator) {
+    const char* from = s.origin == HistoryOrigin::Snapshot    ? "den hämtade ögonblicksbilden"
+                       : s.origin == HistoryOrigin::Constants ? "den hämtade konstantfilen"
+                                                              : "START";
+    return std::string("Alla värden räknas från ") + from + ", vid tiden " +
+           FixedText(s.Value("from_time_s"), 1, decimalSeparator) + " s och sträckan " +
+           FixedText(s.Value("from_distance_km"), 3, decimalSeparator) + " km.";
 }
 
 std::string SummaryCsvHeader(const RunSummary& s) {
@@ -430,9 +462,9 @@ void WriteReportHtml(const RunSummary& s, const ReportContext& ctx,
             Html(s.endReason) + "</code>)</p>\n";
 
     page += "<h2>Sammanfattning</h2>\n" + SummaryTableHtml(s, ctx.decimalSeparator);
-    page +=
-        "<p>Alla värden räknas från START. Siffrorna med full noggrannhet finns i "
-        "<a href=\"summary.csv\">summary.csv</a>.</p>\n";
+    page += "<p>" + Html(CountedFromText(s, ctx.decimalSeparator)) +
+            " Andelarna per växel räknas av tiden i rörelse. Siffrorna med full noggrannhet "
+            "finns i <a href=\"summary.csv\">summary.csv</a>.</p>\n";
 
     if (!plots.empty()) page += "<h2>Diagram</h2>\n";
     for (const ReportPlot& p : plots) {

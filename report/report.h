@@ -56,8 +56,13 @@ struct RunTotals {
     double wheelEnergy = 0;             // J, sum of WheelPower x Dt where WheelPower > 0
     double brakeEnergy = 0;             // J, sum of BrakeForce x d
     double roadLoadEnergy = 0;          // J, sum of ResistanceForce x d
-    std::array<double, 11> gearTime{};  // s, sum of Dt by Gear (1 to 10; 0 unused)
+    double movingTime = 0;              // s, sum of Dt of the steps with Speed >= kIdleSpeed
+    std::array<double, 11> gearTime{};  // s, the same by Gear (1 to 10; 0 unused)
 };
+
+// Where a history begins: at START, or where a loaded snapshot or constants
+// file put the run (its time and distance may lie anywhere).
+enum class HistoryOrigin { Start, Snapshot, Constants };
 
 // Below this speed the car counts as standing (it never stops below
 // 0.001 m/s).
@@ -78,8 +83,9 @@ class RunHistory {
     // Without samples only the totals are kept (a sweep: no plots).
     explicit RunHistory(bool keepSamples = true) : keepSamples_(keepSamples) {}
 
-    // Forgets everything and takes the run's values at START.
-    void Begin(const Model& m);
+    // Forgets everything and takes the run's values at START, or at the
+    // point a load put the run: the history counts from there.
+    void Begin(const Model& m, HistoryOrigin origin = HistoryOrigin::Start);
     // One step, with the values at its end. Without a Begin before, the run
     // is counted from the end of this step.
     void Record(const Model& m);
@@ -90,6 +96,9 @@ class RunHistory {
     const RunTotals& totals() const { return totals_; }
     // Steps each sample stands for at most (1 until the run is thinned out).
     int64_t stride() const { return stride_; }
+    HistoryOrigin origin() const { return origin_; }
+    // Counts the Begins: a new number is a new history.
+    uint64_t generation() const { return generation_; }
 
   private:
     HistorySample& Slot(std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
@@ -103,6 +112,8 @@ class RunHistory {
     double pendingDt_ = 0;  // s of those steps
     bool begun_ = false;
     bool keepSamples_ = true;
+    HistoryOrigin origin_ = HistoryOrigin::Start;
+    uint64_t generation_ = 0;
     RunTotals totals_;
 };
 
@@ -115,6 +126,10 @@ struct ReportContext {
     CycleType cycleType = CycleType::Time;  // plots over distance for a distance cycle
     std::string carName;                    // UTF-8
     char decimalSeparator = '.';  // the user's locale, for figures shown on the page and plots
+    // A plot's line keeps at most about twice this many points (of each run
+    // of samples the lowest and the highest): the PNG's 1000 pixels get
+    // 2000, a window fewer.
+    std::size_t lineBuckets = 2000;
 };
 ReportContext ReportContextOf(const Model& m);
 
@@ -158,6 +173,7 @@ struct SummaryFigure {
 struct RunSummary {
     std::vector<SummaryFigure> figures;  // in column order
     std::string endReason;
+    HistoryOrigin origin = HistoryOrigin::Start;
     // The value of a column; 0 when there is no such column.
     double Value(std::string_view column) const;
 };
@@ -167,6 +183,10 @@ RunSummary Summarize(const RunHistory& h, const std::string& endReason);
 
 // The Swedish words for an end reason token (the token itself when unknown).
 std::string EndReasonText(const std::string& token);
+
+// The sentence that says from where the figures count: START, or the loaded
+// snapshot or constants file, with the simulated time and distance there.
+std::string CountedFromText(const RunSummary& s, char decimalSeparator);
 
 // ------------------------------------------------------------------ files
 // The plots of the report: file name in the report folder and Swedish title.
@@ -228,5 +248,11 @@ void WriteReport(const RunHistory& h, const ReportContext& ctx, const std::strin
 
 // Base64 (RFC 4648, with padding).
 std::string Base64(std::string_view bytes);
+
+// Text for an HTML page: & < > " as entities.
+std::string HtmlEscape(std::string_view text);
+// A file of the report folder read back whole (a plot for the page). Throws
+// IoError naming it.
+std::string ReadReportFile(const std::string& path);
 
 }  // namespace kravelo

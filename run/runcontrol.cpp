@@ -257,6 +257,9 @@ void LoadSnapshotCommand(Model& m, Frontend& f, const std::optional<std::string>
     } else {
         m.sim.RunState = RunState::DashboardDue;
     }
+    // The history goes on from the loaded point (the clock resynchronised),
+    // never across the jump.
+    if (f.history) f.history->Begin(m, HistoryOrigin::Snapshot);
 }
 
 void SaveConstantsCommand(Model& m, Frontend& f, const std::optional<std::string>& path) {
@@ -274,6 +277,9 @@ void LoadConstantsCommand(Model& m, Frontend& f, const std::optional<std::string
     m.cfg.SnapshotLoaded.clear();  // the settings come from this file now
     ReadConstants(m);
     if (m.sim.StepCount > 0) StaticDashboard(m, f);
+    // The file sets the time and distance too: during a run, a new history
+    // from the loaded point.
+    if (f.history && m.sim.StepCount > 0) f.history->Begin(m, HistoryOrigin::Constants);
 }
 
 void LoadMapCommand(Model& m, Frontend& f, const std::optional<std::string>& path) {

@@ -20,7 +20,8 @@ class RunHistory;  // report/report.h
 // What the run control draws on and writes the shown texts into. With a null
 // canvas nothing is painted and the collision pixels are decided without one.
 // With a history, START begins it and every step is recorded into it (null:
-// nothing is collected).
+// nothing is collected); a loaded snapshot, or a constants file loaded during
+// a run, begins it anew at the loaded point.
 struct Frontend {
     // The texts and boxes the front end shows: the window's widgets, the
     // headless script's dumps, the trace's message column.

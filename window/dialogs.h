@@ -24,6 +24,12 @@ class Dialogs {
     virtual std::optional<std::string> AskFile(const FileDialogRequest& request) = 0;
     // Shows a message (UTF-8) and returns when the user has closed it.
     virtual void ShowMessage(MessageKind kind, const std::string& text) = 0;
+    // Asks a question (UTF-8) that the user answers yes or no; true for yes.
+    // Dialogs that cannot ask answer no: nothing is replaced unasked.
+    virtual bool AskYesNo(const std::string& question) {
+        (void)question;
+        return false;
+    }
 };
 
 }  // namespace kravelo

@@ -77,7 +77,7 @@ TEST(ReportRun, SummaryAgreesWithTheTraceTheResultFileAndTheSummaryLine) {
         time += f("Dt");
         if (f("Speed") < kIdleSpeed) idle += f("Dt");
         maxSpeed = std::max(maxSpeed, f("Speed"));
-        gearTime[static_cast<int>(f("Gear"))] += f("Dt");
+        if (f("Speed") >= kIdleSpeed) gearTime[static_cast<int>(f("Gear"))] += f("Dt");
     }
     const std::size_t last = trace.rows.size() - 1;
     auto near = [](double a, double b, double rel) {
@@ -98,11 +98,12 @@ TEST(ReportRun, SummaryAgreesWithTheTraceTheResultFileAndTheSummaryLine) {
     EXPECT_TRUE(near(value("wheel_energy_kwh"), wheel / 3.6e6, 1e-9));
     EXPECT_TRUE(near(value("engine_energy_kwh"), engine / 3.6e6, 1e-9));
     EXPECT_TRUE(near(value("idle_share"), idle / time, 1e-9));
+    EXPECT_EQ(value("time_share_standstill"), value("idle_share"));
     EXPECT_TRUE(near(value("max_speed_kmh"), 3.6 * maxSpeed, 1e-12));
     double shares = 0;
     for (int g = 1; g <= 10; ++g) {
         const double share = value(("time_share_gear_" + std::to_string(g)).c_str());
-        EXPECT_TRUE(near(share, gearTime[g] / time, 1e-9)) << g;
+        EXPECT_TRUE(near(share, gearTime[g] / (time - idle), 1e-9)) << g;
         shares += share;
     }
     EXPECT_NEAR(shares, 1.0, 1e-12);
@@ -205,7 +206,8 @@ TEST(ReportRun, EndReasons) {
             if (column == "end_reason") continue;
             const double v = std::stod(text);
             EXPECT_TRUE(std::isfinite(v)) << column;
-            if (c.noStep) {
+            // Without a step every figure is 0; the point they count from stays.
+            if (c.noStep && column.rfind("from_", 0) != 0) {
                 EXPECT_EQ(v, 0.0) << column;
             }
         }

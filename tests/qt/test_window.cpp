@@ -424,7 +424,9 @@ TEST_F(WindowTest, DiagramsOfTheDriveSoFarAndTheReport) {
     Start();
     Frames(100);
     Action("ShowDiagrams")->trigger();
-    auto* tabs = qobject_cast<QTabWidget*>(w_->findChild<QWidget*>("Diagram"));
+    QWidget* diagram = w_->findChild<QWidget*>("Diagram");
+    ASSERT_NE(diagram, nullptr);
+    auto* tabs = diagram->findChild<QTabWidget*>("DiagramTabs");
     ASSERT_NE(tabs, nullptr);
     EXPECT_GE(tabs->count(), 5);
     EXPECT_TRUE(tabs->isVisible());
@@ -439,7 +441,11 @@ TEST_F(WindowTest, DiagramsOfTheDriveSoFarAndTheReport) {
     EXPECT_NE(summary[1].find(",running"), std::string::npos) << summary[1];
     for (const char* plot : {"speed.png", "map.png", "emissions.png", "altitude.png"})
         EXPECT_TRUE(fs::exists(tmp_.file(std::string("rapport/") + plot))) << plot;
-    EXPECT_TRUE(dialogs_.messages.empty());
+    // One notice, naming the folder; no question for a folder not there before.
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].first, MessageKind::Notice);
+    EXPECT_NE(dialogs_.messages[0].second.find(tmp_.file("rapport")), std::string::npos);
+    EXPECT_TRUE(dialogs_.questions.empty());
 }
 
 TEST_F(WindowTest, OneMessageAtATimeAndNoFrameWhileItIsOpen) {

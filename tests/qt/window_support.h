@@ -43,6 +43,13 @@ class ScriptedDialogs final : public Dialogs {
         messages.emplace_back(kind, text);
         if (whileMessageOpen) whileMessageOpen();
     }
+    // The questions asked, each answered with `yes`.
+    std::vector<std::string> questions;
+    bool yes = true;
+    bool AskYesNo(const std::string& question) override {
+        questions.push_back(question);
+        return yes;
+    }
 };
 
 }  // namespace kravelo::test

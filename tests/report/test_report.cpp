@@ -91,11 +91,16 @@ TEST(ReportSummary, FiguresOfAShortRunAsWorkedOutByHand) {
         {"wheel_energy_kwh", 9000 * 0.5 / 3.6e6},  // the negative steps do not count
         {"brake_energy_kwh", 3000 * 1.5 / 3.6e6},
         {"road_load_energy_kwh", (150 * 0.0005 + 200 * 0.50025 + 180 * 1.5) / 3.6e6},
-        {"time_share_gear_1", 0.5},
-        {"time_share_gear_2", 0.5},
+        {"time_share_standstill", 0.25},
+        // Of the 1.5 s in motion: 0.5 s in first gear, 1 s in second; the
+        // standing step in first counts in no gear.
+        {"time_share_gear_1", 0.5 / 1.5},
+        {"time_share_gear_2", 1.0 / 1.5},
         {"time_share_gear_3", 0.0},
         {"time_share_gear_10", 0.0},
         {"steps", 3},
+        {"from_time_s", 10},  // where StartedModel stands at START
+        {"from_distance_km", 0.1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
@@ -108,7 +113,7 @@ TEST(ReportSummary, FiguresOfAShortRunAsWorkedOutByHand) {
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-    EXPECT_EQ(names.size(), 29u);
+    EXPECT_EQ(names.size(), 32u);
 }
 
 // A quotient whose divisor is 0 gives 0: a run without steps, and one whose
@@ -132,7 +137,8 @@ TEST(ReportSummary, ZeroDivisorsGiveZeroNeverInfOrNan) {
         for (const SummaryFigure& f : s.figures) {
             SCOPED_TRACE(f.column);
             EXPECT_TRUE(std::isfinite(f.value));
-            if (f.column != "steps") {
+            // Every figure but the count and the point they count from.
+            if (f.column != "steps" && f.column.rfind("from_", 0) != 0) {
                 EXPECT_EQ(f.value, 0.0);
             }
         }

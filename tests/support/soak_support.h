@@ -67,6 +67,7 @@ inline void CheckMessageText(const std::string& text, MessageRules rules) {
         const bool file = l.rfind("Fel i filen \"", 0) == 0 && l.find("\": ") > 13;
         const bool folder = l.rfind("Fel i mappen \"", 0) == 0;
         const bool divisor = l.rfind("Division med noll: ", 0) == 0 && l.size() > 40;
+        const bool saved = l.rfind("Rapporten är sparad i mappen \"", 0) == 0;
         const bool panel = l.rfind("Rutan till höger i panelen \"", 0) == 0 &&
                            l.find("\" saknar sin rad ") != std::string::npos &&
                            l.find("Ingenting har ändrats") != std::string::npos;
@@ -74,7 +75,7 @@ inline void CheckMessageText(const std::string& text, MessageRules rules) {
                             l.find("Värdena kommer från ") != std::string::npos;
         const bool lookup = rules.lookup && (l.rfind("Avbrott p g a att TABR", 0) == 0 ||
                                              l.rfind("tabell nr ", 0) == 0);
-        EXPECT_TRUE(file || folder || divisor || panel || number || lookup)
+        EXPECT_TRUE(file || folder || divisor || saved || panel || number || lookup)
             << "unclear message: " << l;
     }
 }
