@@ -119,16 +119,26 @@ std::string ValueText(const py::handle& v) {
 // plan's own reader, so that its errors are the sweep's.
 SweepPlan PlanOf(const std::vector<std::string>& names,
                  const std::vector<std::vector<std::string>>& rows, const std::string& fileName) {
+    // Every field in quotes: an empty value alone on its row is a value,
+    // not a blank line.
+    auto field = [](std::string& out, const std::string& text) {
+        out += '"';
+        for (char c : text) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    };
     std::string csv;
     for (std::size_t j = 0; j < names.size(); ++j) {
         if (j) csv += ',';
-        AppendCsvField(csv, names[j]);
+        field(csv, names[j]);
     }
     csv += "\r\n";
     for (const auto& row : rows) {
         for (std::size_t j = 0; j < row.size(); ++j) {
             if (j) csv += ',';
-            AppendCsvField(csv, row[j]);
+            field(csv, row[j]);
         }
         csv += "\r\n";
     }
@@ -406,8 +416,15 @@ class Run {
         const int64_t frame = batch_->frames() + 1;
         if (!events.is_none()) {
             std::string text;
-            for (auto e : events)
-                text += std::to_string(frame) + " " + e.cast<std::string>() + "\n";
+            for (auto e : events) {
+                if (!py::isinstance<py::str>(e))
+                    throw Fault{"ScriptError", "en händelse är en rad av skriptet (str)", {}};
+                const std::string line = e.cast<std::string>();
+                // One event a line, for this frame alone.
+                if (line.find_first_of("\r\n") != std::string::npos)
+                    throw Fault{"ScriptError", "en händelse är en enda rad av skriptet", {}};
+                text += std::to_string(frame) + " " + line + "\n";
+            }
             std::vector<ScriptEvent> parsed;
             try {
                 ParseScript(text, parsed);
@@ -417,7 +434,12 @@ class Run {
             for (const ScriptEvent& e : parsed) hooks_->Add(e);
         }
         if (!mouse.is_none()) {
-            const auto xy = mouse.cast<std::pair<int, int>>();
+            std::pair<int, int> xy;
+            try {
+                xy = mouse.cast<std::pair<int, int>>();
+            } catch (const py::cast_error&) {
+                throw Fault{"ScriptError", "mouse väntar två heltal X Y", {}};
+            }
             ScriptEvent e;
             e.frame = frame;
             e.kind = ScriptEvent::Kind::Mouse;
@@ -570,14 +592,17 @@ class Run {
             }
         } else if (end.end == RunEnd::Error) {
             std::string message = end.error;
+            std::string file = end.errorFile;
             // A file setting given here that names no file is told as the
             // settings' error, as a sweep tells its plan's.
             if (plan_ && !end.errorSetting.empty() && m.cfg.SnapshotLoaded.empty())
-                if (auto planned = PlanValueNamesNoFile(*plan_, plan_->rows[0], end.errorSetting))
+                if (auto planned = PlanValueNamesNoFile(*plan_, plan_->rows[0], end.errorSetting)) {
                     message = *planned;
+                    file.clear();
+                }
             switch (end.errorKind) {
                 case BatchEnd::Kind::File:
-                    fault = Fault{"FileError", message, end.errorFile};
+                    fault = Fault{"FileError", message, file};
                     break;
                 case BatchEnd::Kind::Folder:
                     fault = Fault{"FileError", message, {}};
