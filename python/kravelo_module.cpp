@@ -483,44 +483,37 @@ class Run {
         return ran;
     }
 
-    // The whole drive (the rest of it after start or frames), its frames on
-    // a thread of their own while this one, without the GIL, looks for
-    // Ctrl-C.
+    // The whole drive (the rest of it after start or frames), without the
+    // GIL. Only the main thread sees Python's signals: there, about every
+    // 20 ms between two frames, the GIL is taken for Python to handle them,
+    // and Ctrl-C ends the drive at the next frame.
     std::shared_ptr<Result> Drive() {
         {
             Busy busy(*this);
             if (!batch_->over()) {
+                py::module_ threading = py::module_::import("threading");
+                const py::object mainIdent = threading.attr("main_thread")().attr("ident");
+                const bool mainThread = mainIdent.equal(threading.attr("get_ident")());
                 SignalPoll poll(stop_);
-                std::mutex mu;
-                std::condition_variable cv;
-                bool done = false;
                 std::exception_ptr failed;
                 {
                     py::gil_scoped_release nogil;
-                    std::thread worker([&] {
-                        try {
-                            bool going = true;
-                            if (!started_) going = batch_->Begin();
-                            if (going)
-                                while (batch_->Frame()) {
-                                }
-                        } catch (...) {
-                            failed = std::current_exception();
+                    try {
+                        using Clock = std::chrono::steady_clock;
+                        auto next = Clock::now() + std::chrono::milliseconds(20);
+                        bool going = true;
+                        if (!started_) going = batch_->Begin();
+                        started_ = true;
+                        while (going && batch_->Frame()) {
+                            if (!mainThread) continue;
+                            const auto now = Clock::now();
+                            if (now < next) continue;
+                            poll.Tick();
+                            next = now + std::chrono::milliseconds(20);
                         }
-                        std::lock_guard lock(mu);
-                        done = true;
-                        cv.notify_all();
-                    });
-                    std::unique_lock lock(mu);
-                    while (!done) {
-                        cv.wait_for(lock, std::chrono::milliseconds(20));
-                        if (done) break;
-                        lock.unlock();
-                        poll.Tick();
-                        lock.lock();
+                    } catch (...) {
+                        failed = std::current_exception();
                     }
-                    lock.unlock();
-                    worker.join();
                 }
                 started_ = true;
                 if (failed) std::rethrow_exception(failed);
