@@ -152,3 +152,22 @@ def test_help_and_stub():
                for n in c.body if isinstance(n, ast.FunctionDef)}
     public = {m for m in dir(kravelo.Run) if not m.startswith("_")} | {"__getitem__"}
     assert public <= methods
+
+
+def test_no_qt_until_a_report_is_asked_for(sample, tmp_path):
+    import subprocess
+    import sys
+    code = """
+import sys, kravelo
+def qt():
+    return "libQt6" in open("/proc/self/maps").read()
+result = kravelo.Run(sys.argv[1], max_frames=20).drive()
+kravelo.sweep(sys.argv[1], [{"VehicleMass": 1200}], max_frames=5, frame=False)
+before = qt()
+result.write_report(sys.argv[2])
+print(before, qt())
+"""
+    done = subprocess.run([sys.executable, "-c", code, sample, tmp_path / "r"],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["False", "True"]
