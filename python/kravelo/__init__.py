@@ -13,6 +13,8 @@ The figures are those of the program, to the last bit: the drive, the
 summary and the sweep run through the program's own code.
 """
 
+import sys
+
 from ._errors import (
     Error,
     FileError,
@@ -93,8 +95,9 @@ def sweep(folder, plan, jobs=0, *, max_frames=None, keep_results=None, frame=Non
     error (empty, or why the run failed; its figures are then None).
     Ctrl-C ends the runs at their next frame and raises KeyboardInterrupt.
     """
-    pandas = _pandas()
-    if pandas is not None and isinstance(plan, pandas.DataFrame):
+    # A DataFrame comes from a pandas already imported: no import for a list.
+    loaded = sys.modules.get("pandas")
+    if loaded is not None and isinstance(plan, loaded.DataFrame):
         plan = [
             {str(k): v for k, v in row.items()}
             for row in plan.to_dict(orient="records")
@@ -103,10 +106,11 @@ def sweep(folder, plan, jobs=0, *, max_frames=None, keep_results=None, frame=Non
         raise SettingError("planen är en lista av dict (inställning: värde), "
                            "en DataFrame eller en CSV-fil")
     rows = _kravelo.sweep_rows(folder, plan, jobs, max_frames, keep_results)
-    if frame is None:
-        frame = pandas is not None
-    if not frame:
+    if frame is False:
         return rows
+    pandas = _pandas()
     if pandas is None:
-        raise ImportError("sweep(frame=True) needs pandas (Debian: python3-pandas)")
-    return pandas.DataFrame(rows)
+        if frame:
+            raise ImportError("sweep(frame=True) needs pandas (Debian: python3-pandas)")
+        return rows
+    return pandas.DataFrame({name: [r[name] for r in rows] for name in rows[0]} if rows else {})
