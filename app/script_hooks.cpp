@@ -75,6 +75,12 @@ void ScriptHooks::Events(Model& m, Frontend& f, int64_t frame) {
         if (e.frame < frame) continue;
         ApplyScriptEvent(m, win_, f, e);
     }
+    // Applied events are let go of: events added a frame at a time do not
+    // pile up over a long run.
+    if (next_ > 0 && next_ == events_.size()) {
+        events_.clear();
+        next_ = 0;
+    }
 }
 
 void ScriptHooks::Started(const Model& m) {

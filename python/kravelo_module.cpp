@@ -6,18 +6,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <unordered_map>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "app/args.h"
@@ -449,7 +448,13 @@ class Run {
         }
         if (!keys.is_none()) {
             std::string bytes;
-            if (py::isinstance<py::bytes>(keys)) {
+            Py_ssize_t size = 0;
+            const char* ascii = nullptr;
+            if (PyUnicode_Check(keys.ptr()) && PyUnicode_IS_ASCII(keys.ptr()))
+                ascii = PyUnicode_AsUTF8AndSize(keys.ptr(), &size);  // ASCII is Windows-1252
+            if (ascii) {
+                bytes.assign(ascii, static_cast<std::size_t>(size));
+            } else if (py::isinstance<py::bytes>(keys)) {
                 bytes = keys.cast<std::string>();
             } else {
                 try {
@@ -661,11 +666,9 @@ py::list Sweep(const py::object& folderArg, const py::object& plan, int jobs,
         throw Fault{"SettingError", "--jobs väntar ett heltal från 1 till 1024", {}};
     const Folder folder = StartFolder(folderArg);
     SweepPlan parsed;
-    bool fromFile = false;
     if (py::isinstance<py::str>(plan) || py::isinstance<py::bytes>(plan) ||
         py::hasattr(plan, "__fspath__")) {
         // A plan file, read as --sweep reads it.
-        fromFile = true;
         const std::string name = PathText(plan);
         std::string bytes;
         try {
@@ -753,7 +756,6 @@ py::list Sweep(const py::object& folderArg, const py::object& plan, int jobs,
                 d[py::str(parsed.names[j])] =
                     py::bytes(v).attr("decode")("utf-8", "surrogateescape");
         }
-        (void)fromFile;
         const RunSummary& s = o.ok ? o.summary : empty;
         for (const SummaryFigure& f : s.figures) {
             if (!o.ok)
