@@ -27,6 +27,7 @@ ROOT = Path(__file__).resolve().parents[1]
 PROGRAM = Path(os.environ.get("KRAVELO_BINARY", ROOT / "build" / "release" / "kravelo"))
 
 import kravelo  # noqa: E402
+import numpy  # noqa: E402,F401  (kravelo imports NumPy at the first trace; not timed here)
 
 
 def long_folder(work):
@@ -50,6 +51,12 @@ def long_folder(work):
         cons[number - 1] = value
     (folder / "CONS.VAL").write_bytes(b"\r\n".join(cons))
     return folder
+
+
+# The frame and the trace are timed in CPU time of the calling thread (drive()
+# runs its frames there too), which other processes on the host disturb far
+# less than the wall clock.
+clock = time.thread_time
 
 
 def spread(values, unit, scale=1.0):
@@ -105,26 +112,26 @@ def bench_frame(folder, repeats, frames=20000):
     def c_loop_run():
         run = kravelo.Run(folder, max_frames=frames)
         run.start()
-        t = time.perf_counter()
+        t = clock()
         run.drive()
-        return (time.perf_counter() - t) / frames
+        return (clock() - t) / frames
 
     def py_loop_run():
         run = kravelo.Run(folder, max_frames=frames)
         run.start()
         frame = run.frame
-        t = time.perf_counter()
+        t = clock()
         while frame():
             pass
-        return (time.perf_counter() - t) / frames
+        return (clock() - t) / frames
 
     def py_keys_run():
         run = kravelo.Run(folder, max_frames=frames)
         run.start()
-        t = time.perf_counter()
+        t = clock()
         while not run.ended:
             run.frame(keys="8" if run["Speed"] < 20 else "")
-        return (time.perf_counter() - t) / frames
+        return (clock() - t) / frames
 
     c_loop, py_loop, py_keys = [], [], []
     for i in range(repeats):
@@ -138,7 +145,7 @@ def bench_frame(folder, repeats, frames=20000):
             py_keys.append(py_keys_run())
             py_loop.append(py_loop_run())
             c_loop.append(c_loop_run())
-    print(f"frame, {frames} frames a run:")
+    print(f"frame, {frames} frames a run (CPU time of the thread):")
     print(f"  drive() (the C++ loop):            {spread(c_loop, 'µs', 1e6)} a frame")
     print(f"  while run.frame(): pass            {spread(py_loop, 'µs', 1e6)} a frame")
     print(f"  run.frame(keys=...) with run[...]  {spread(py_keys, 'µs', 1e6)} a frame")
@@ -152,13 +159,13 @@ def bench_trace(folder, repeats):
     handed, frames_made = [], []
     for _ in range(repeats):
         result = kravelo.Run(folder, max_frames=100000).drive()
-        t = time.perf_counter()
+        t = clock()
         trace = result.trace
-        handed.append(time.perf_counter() - t)
+        handed.append(clock() - t)
         assert len(trace["Speed"]) == 100000
-        t = time.perf_counter()
+        t = clock()
         result.trace_frame()
-        frames_made.append(time.perf_counter() - t)
+        frames_made.append(clock() - t)
     print(f"trace of 100 000 frames ({len(trace)} columns) to NumPy: {spread(handed, 'ms', 1e3)}")
     print(f"  the same as a pandas DataFrame (a copy): {spread(frames_made, 'ms', 1e3)}")
     print(f"  held by the table: {result.trace_bytes / 1e6:.1f} MB")
