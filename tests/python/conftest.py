@@ -32,8 +32,11 @@ def program():
 
 def run_program(*args, cwd=None):
     """Runs kravelo; its status, stdout and stderr (text)."""
+    # The program carries its own sanitizer runtime, when it has one: the one
+    # preloaded into the interpreter is not passed on to it.
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
     done = subprocess.run([program(), *map(str, args)], cwd=cwd, capture_output=True,
-                          env={**os.environ, "QT_QPA_PLATFORM": "offscreen"})
+                          env={**env, "QT_QPA_PLATFORM": "offscreen"})
     return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode(
         "utf-8", "replace")
 
