@@ -393,6 +393,19 @@ class Run {
         batch_ = std::make_unique<BatchRun>(*model_, front_, options_, *hooks_);
     }
 
+    // A run let go of before its end still writes out every result row it
+    // made, as a run that ends does.
+    ~Run() {
+        if (!started_ || result_) return;
+        try {
+            CloseRun(*model_);
+        } catch (const std::exception&) {
+            // Nothing to tell it to: the run's object is gone.
+        }
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
     void Start() {
         Busy busy(*this);
         if (started_) return;

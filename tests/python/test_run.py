@@ -167,3 +167,17 @@ print(before, qt())
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == ["False", "True"]
+
+
+def test_a_run_let_go_of_keeps_its_result_rows(sample):
+    import gc
+    run = kravelo.Run(sample, SaveFlags="1111")
+    for _ in range(30):
+        run.frame()
+    del run
+    gc.collect()
+    left = {p.name: p.read_bytes() for p in sample.glob("RESULTAT*.TXT")}
+    kravelo.Run(sample, SaveFlags="1111", max_frames=30).drive()
+    ended = {p.name: p.read_bytes() for p in sample.glob("RESULTAT*.TXT")}
+    assert ended and all(len(b) > 0 for b in ended.values())
+    assert left == ended
