@@ -173,3 +173,19 @@ def test_sweep_matches_program(sample, tmp_path, jobs):
     summary = alone.drive().summary
     for column, value in summary.items():
         assert frame.loc[0, column] == value
+
+
+def test_sweep_keeps_result_files_as_the_program(sample, tmp_path):
+    plan = [{"run": "a", "SaveFlags": "1111", "VehicleMass": 1100},
+            {"run": "b", "SaveFlags": "1111", "VehicleMass": 1500}]
+    (tmp_path / "plan.csv").write_text("run,SaveFlags,VehicleMass\r\na,1111,1100\r\nb,1111,1500\r\n")
+    status, _, err = run_program("--sweep", tmp_path / "plan.csv", "--dir", sample, "--out",
+                                 tmp_path / "out.csv", "--keep-results", tmp_path / "prog",
+                                 "--max-frames", 200)
+    assert status == 0, err
+    kravelo.sweep(sample, plan, max_frames=200, keep_results=tmp_path / "py", frame=False)
+    prog = sorted(p.relative_to(tmp_path / "prog") for p in (tmp_path / "prog").rglob("*.TXT"))
+    py = sorted(p.relative_to(tmp_path / "py") for p in (tmp_path / "py").rglob("*.TXT"))
+    assert prog and prog == py
+    for name in prog:
+        assert (tmp_path / "prog" / name).read_bytes() == (tmp_path / "py" / name).read_bytes()
