@@ -28,6 +28,8 @@ PROGRAM = Path(os.environ.get("KRAVELO_BINARY", ROOT / "build" / "release" / "kr
 
 import kravelo  # noqa: E402
 import numpy  # noqa: E402,F401  (kravelo imports NumPy at the first trace; not timed here)
+import pandas  # noqa: E402,F401  (nor pandas at the first DataFrame)
+import resource  # noqa: E402
 
 
 def long_folder(work):
@@ -74,19 +76,29 @@ def bench_sweep(work, repeats):
     lines += [f"{r['run']},NEDC.CYK,T,D,1,{r['VehicleMass']},{0.5 + 0.0003 * int(r['run'][1:]):.4f}"
               for r in plan]
     (work / "plan.csv").write_text("\n".join(lines) + "\n")
-    prog, py, ratios = [], [], []
+    prog, py, ratios, prog_cpu, py_cpu = [], [], [], [], []
     for i in range(repeats):
+        def cpu(who):
+            r = resource.getrusage(who)
+            return r.ru_utime + r.ru_stime
+
         def run_program():
+            c = cpu(resource.RUSAGE_CHILDREN)
             t = time.perf_counter()
             subprocess.run([PROGRAM, "--sweep", work / "plan.csv", "--dir", folder, "--out",
                             work / "out.csv", "--jobs", "2"], check=True)
-            return time.perf_counter() - t
+            wall = time.perf_counter() - t
+            prog_cpu.append(cpu(resource.RUSAGE_CHILDREN) - c)
+            return wall
 
         def run_python():
+            c = cpu(resource.RUSAGE_SELF)
             t = time.perf_counter()
             rows = kravelo.sweep(folder, plan, jobs=2, frame=False)
+            wall = time.perf_counter() - t
+            py_cpu.append(cpu(resource.RUSAGE_SELF) - c)
             assert len(rows) == 1000
-            return time.perf_counter() - t
+            return wall
 
         if i % 2 == 0:
             a = run_program()
@@ -102,6 +114,8 @@ def bench_sweep(work, repeats):
     print(f"                            Python  {spread(py, 's')}")
     print(f"                            Python / program per pair: median "
           f"{statistics.median(ratios):.3f}x (min {min(ratios):.3f}, max {max(ratios):.3f})")
+    print(f"  CPU time (user + system): program {spread(prog_cpu, 's')}, "
+          f"Python {spread(py_cpu, 's')}")
     # The same rows as a DataFrame, once, for its own cost.
     t = time.perf_counter()
     kravelo.sweep(folder, plan, jobs=2)
