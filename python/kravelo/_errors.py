@@ -56,3 +56,10 @@ class UnknownNameError(Error, KeyError):
 
 class ModuleError(Error, ImportError):
     """The Qt module cannot be loaded, or it could not draw the plots."""
+
+
+# Shown as the package's own: kravelo.FileError, not kravelo._errors.FileError.
+for _cls in (Error, FileError, SettingError, ScriptError, TableLookupError, NonFiniteError,
+             UnknownNameError, ModuleError):
+    _cls.__module__ = "kravelo"
+del _cls
