@@ -18,6 +18,7 @@
 #include "app/args.h"
 #include "app/qt_module.h"
 #include "app/script_events.h"
+#include "app/script_hooks.h"
 #include "app/trace.h"
 #include "formats/cp1252.h"
 #include "formats/errors.h"
@@ -43,14 +44,6 @@ extern "C" void OnInterrupt(int) {
     gInterrupted = 1;
 }
 
-// What the run did since START: the figures of the summary line.
-struct RunFigures {
-    double time = 0, distance = 0, fuel = 0, co = 0, nox = 0, hc = 0;
-    static RunFigures Of(const Model& m) {
-        return {m.sim.SimTime, m.sim.TotalDistance, m.sim.FuelLeft,
-                m.sim.CoTotal, m.sim.NoxTotal,      m.sim.HcTotal};
-    }
-};
 
 // The summary line; false, with a message, when a figure is no finite number
 // (a difference of two very large values): no infinity or NaN is printed.
@@ -76,89 +69,6 @@ bool PrintSummary(const Model& m, const RunFigures& atStart) {
         figures[0], figures[1], figures[2], figures[3], figures[4], figures[5], figures[6]);
     return true;
 }
-
-// The script's events, the trace and Ctrl-C, hooked into the drive.
-class ScriptHooks final : public DriveHooks {
-  public:
-    // `trace`: the trace file's name; empty: no trace.
-    ScriptHooks(const std::vector<ScriptEvent>& events, const std::string& trace)
-        : events_(events), trace_(trace) {}
-
-    void Opening(Model&) override {
-        if (!trace_.empty()) writer_ = std::make_unique<TraceWriter>(trace_);
-    }
-    void Events(Model& m, Frontend& f, int64_t frame) override {
-        // Several keys before one tick: the last one counts, as each
-        // keystroke overwrites the command.
-        for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
-            const ScriptEvent& e = events_[next_];
-            if (e.frame < frame) continue;
-            switch (e.kind) {
-                case ScriptEvent::Kind::Key:
-                    KeyPress(m, e.key);
-                    break;
-                case ScriptEvent::Kind::Mouse:
-                    MouseMove(m, e.x, e.y);
-                    break;
-                case ScriptEvent::Kind::StopStart:
-                    StopStart(m, f);
-                    break;
-                case ScriptEvent::Kind::SaveSnapshot:
-                    SaveSnapshotCommand(m, f, e.path);
-                    break;
-                case ScriptEvent::Kind::LoadSnapshot:
-                    LoadSnapshotCommand(m, f, e.path);
-                    break;
-                case ScriptEvent::Kind::SaveConstants:
-                    SaveConstantsCommand(m, f, e.path);
-                    break;
-                case ScriptEvent::Kind::LoadConstants:
-                    LoadConstantsCommand(m, f, e.path);
-                    break;
-                case ScriptEvent::Kind::LoadMap:
-                    LoadMapCommand(m, f, e.path);
-                    break;
-                default:  // menus, clicks, panel edits and dumps
-                    ApplyWindowEvent(m, win_, f, e);
-                    break;
-            }
-        }
-    }
-    void Started(const Model& m) override {
-        atStart_ = RunFigures::Of(m);
-        HideStartupParts(win_);
-    }
-    void Stepped(const Model& m, const Frontend& f) override {
-        if (writer_) writer_->WriteRow(m, f.texts);
-    }
-    bool Interrupted() override { return gInterrupted != 0; }
-    void Finished(Model&) override {
-        if (writer_) writer_->Flush();
-    }
-
-    // Every row of the trace written out; false after telling why not.
-    bool FlushTrace() {
-        if (!writer_) return true;
-        try {
-            writer_->Flush();
-            return true;
-        } catch (const std::exception& e) {
-            std::cerr << e.what() << "\n";
-            return false;
-        }
-    }
-    const RunFigures& atStart() const { return atStart_; }
-
-  private:
-    const std::vector<ScriptEvent>& events_;  // sorted by frame
-    std::size_t next_ = 0;
-    std::string trace_;
-    std::unique_ptr<TraceWriter> writer_;
-    RunFigures atStart_;
-    // The window's boxes as the script's events change them; the key-capture
-    // field and the preword's place, which no dump shows, are left as they are.
-    WindowState win_;
-};
 
 }  // namespace
 
@@ -285,26 +195,12 @@ void CatchInterrupts() {
 // order; nothing after telling why it cannot be used.
 std::optional<std::vector<ScriptEvent>> ReadScript(const std::string& path,
                                                    const std::string& shown) {
-    std::vector<ScriptEvent> events;
-    if (path.empty()) return events;
-    std::string text;
     try {
-        text = ReadRegularFile(Folder{}, path);
-    } catch (const IoError&) {
-        // Named as the user gave it; a folder is no script either.
-        std::cerr << "Fel i filen \"" << DisplayBytes(shown)
-                  << "\": filen finns inte eller kan inte öppnas\n";
+        return LoadScript(path, shown);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
         return std::nullopt;
     }
-    try {
-        ParseScript(text, events);
-    } catch (const ParseError& e) {
-        std::cerr << "Fel i skriptet \"" << DisplayBytes(shown) << "\", " << e.what() << "\n";
-        return std::nullopt;
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-    return events;
 }
 
 // Tells how the run ended when that was no success, and gives the exit
@@ -380,12 +276,14 @@ int RunHeadless(const HeadlessOptions& opt) {
     if (!report.empty()) history = std::make_unique<RunHistory>();
     f.history = history.get();
 
-    ScriptHooks hooks(*events, trace);
+    ScriptHooks hooks(*events, trace, nullptr, [] { return gInterrupted != 0; });
     DriveOptions drive;
     drive.maxFrames = opt.maxFrames;
     const BatchEnd end = RunBatch(m, f, drive, hooks);
     int status = TellEnd(end, *folder);
-    if (!hooks.FlushTrace() && status == 0) status = 1;
+    if (!hooks.FlushTrace([](const std::string& text) { std::cerr << text << "\n"; }) &&
+        status == 0)
+        status = 1;
     // A result file that cannot be written out is an error, never a success.
     try {
         CloseRun(m);

@@ -103,7 +103,19 @@ std::string ElfDamage(const std::string& file) {
 }  // namespace
 
 const QtModule& LoadQtModule() {
-    const std::string file = ProgramFolder() + "/" + kModuleFile;
+    return LoadQtModuleFrom(ProgramFolder());
+}
+
+std::string QtModuleBeside(const void* address) {
+    Dl_info info{};
+    if (::dladdr(address, &info) == 0 || !info.dli_fname) return ProgramFolder();
+    const std::string path = info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+const QtModule& LoadQtModuleFrom(const std::string& folder) {
+    const std::string file = folder + "/" + kModuleFile;
     const std::string damage = ElfDamage(file);
     if (!damage.empty())
         throw ModuleError("Fel i filen \"" + file + "\": Qt-delen är skadad (" + damage + ")");

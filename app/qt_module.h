@@ -46,4 +46,11 @@ struct QtModule {
 // loaded.
 const QtModule& LoadQtModule();
 
+// The same from another folder: that of a library that links the program's
+// rooms (the Python module) rather than of the program.
+const QtModule& LoadQtModuleFrom(const std::string& folder);
+
+// The folder of the shared object (or program) that holds `address`.
+std::string QtModuleBeside(const void* address);
+
 }  // namespace kravelo

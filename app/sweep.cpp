@@ -45,25 +45,6 @@ namespace fs = std::filesystem;
 
 // ------------------------------------------------------------------ a run
 
-// What every run reads and nothing changes.
-struct SweepShared {
-    const SweepPlan& plan;
-    Folder folder;                               // the start folder
-    const std::vector<std::string>& startLines;  // the start folder's constants
-    std::string keepResults;                     // absolute; empty = no result files
-    int64_t maxFrames = -1;
-    char decimalSeparator = '.';
-    const std::atomic<bool>& stop;
-};
-
-struct RunOutcome {
-    bool ok = false;
-    bool interrupted = false;
-    std::string figures;  // the summary's fields and the end reason
-    std::string error;    // one line
-    std::vector<std::string> notices;
-};
-
 // The last part of a file name in either separator.
 std::string LastPart(const std::string& name) {
     const std::size_t p = name.find_last_of("\\/");
@@ -201,8 +182,8 @@ RunOutcome RunRow(const SweepShared& shared, const SweepPlan::Row& row, ThreadSt
         out.error = OneLine(out.error);
         return out;
     }
-    const RunSummary summary = Summarize(history, RunEndToken(end.end));
-    out.figures = SummaryCsvFigures(summary) + EndReasonCsv(summary);
+    out.summary = Summarize(history, RunEndToken(end.end));
+    out.figures = SummaryCsvFigures(out.summary) + EndReasonCsv(out.summary);
     out.ok = true;
     return out;
 }
@@ -216,12 +197,11 @@ struct Progress {
     int workers = 0;  // still running
 };
 
-void ShowProgress(const Progress& p, int64_t total, double seconds, bool last) {
-    std::string line = "\rKörningar: " + std::to_string(p.done) + " av " + std::to_string(total) +
-                       " klara, " + std::to_string(p.failed) + " misslyckade";
-    if (p.done > 0) {
-        const double left =
-            seconds / static_cast<double>(p.done) * static_cast<double>(total - p.done);
+void ShowProgress(int64_t done, int64_t failed, int64_t total, double seconds, bool last) {
+    std::string line = "\rKörningar: " + std::to_string(done) + " av " + std::to_string(total) +
+                       " klara, " + std::to_string(failed) + " misslyckade";
+    if (done > 0) {
+        const double left = seconds / static_cast<double>(done) * static_cast<double>(total - done);
         line += ", cirka " + std::to_string(static_cast<int64_t>(left + 0.5)) + " s kvar";
     }
     line += "\x1b[K";
@@ -231,6 +211,65 @@ void ShowProgress(const Progress& p, int64_t total, double seconds, bool last) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ rows
+
+std::vector<RunOutcome> RunPlanRows(const SweepShared& shared, std::size_t begin, std::size_t count,
+                                    int jobs, std::chrono::milliseconds tick,
+                                    const SweepProgress& progressed) {
+    const std::atomic<bool>& stop = shared.stop;
+    const SweepPlan& plan = shared.plan;
+    const Folder& folder = shared.folder;
+    std::vector<RunOutcome> outcomes(count);
+    if (count == 0) return outcomes;
+    std::atomic<std::size_t> next{0};
+    Progress progress;
+    if (jobs <= 0) jobs = static_cast<int>(std::thread::hardware_concurrency());
+    if (jobs < 1) jobs = 1;
+    if (static_cast<std::size_t>(jobs) > count) jobs = static_cast<int>(count);
+    progress.workers = jobs;
+
+    auto worker = [&] {
+        ThreadStores stores(folder);  // the runs of this thread read each picture and cycle once
+        for (;;) {
+            if (stop.load(std::memory_order_relaxed)) break;
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count) break;
+            RunOutcome& out = outcomes[i];
+            try {
+                out = RunRow(shared, plan.rows[begin + i], stores);
+            } catch (const std::exception& e) {
+                out = RunOutcome{};
+                out.error = OneLine(e.what());
+            }
+            std::lock_guard lock(progress.mu);
+            ++progress.done;
+            if (!out.ok && !out.interrupted) ++progress.failed;
+        }
+        {
+            std::lock_guard lock(progress.mu);
+            --progress.workers;
+        }
+        progress.cv.notify_all();
+    };
+
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(jobs));
+    for (int j = 0; j < jobs; ++j) threads.emplace_back(worker);
+    {
+        std::unique_lock lock(progress.mu);
+        while (progress.workers > 0) {
+            progress.cv.wait_for(lock, tick);
+            const int64_t done = progress.done, failed = progress.failed;
+            const bool lastCall = progress.workers == 0;
+            lock.unlock();
+            if (progressed) progressed(done, failed, lastCall);
+            lock.lock();
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    return outcomes;
+}
 
 // ------------------------------------------------------------------ sweep
 
@@ -312,56 +351,16 @@ int RunSweep(const SweepOptions& o) {
 
     const std::size_t begin = static_cast<std::size_t>(first - 1);
     const std::size_t count = static_cast<std::size_t>(last - first + 1);
-    std::vector<RunOutcome> outcomes(count);
-    std::atomic<std::size_t> next{0};
-    Progress progress;
-    int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::thread::hardware_concurrency());
-    if (jobs < 1) jobs = 1;
-    if (static_cast<std::size_t>(jobs) > count) jobs = static_cast<int>(count);
-    progress.workers = jobs;
-
-    auto worker = [&] {
-        ThreadStores stores(*folder);  // the runs of this thread read each picture and cycle once
-        for (;;) {
-            if (stop.load(std::memory_order_relaxed)) break;
-            const std::size_t i = next.fetch_add(1);
-            if (i >= count) break;
-            RunOutcome& out = outcomes[i];
-            try {
-                out = RunRow(shared, plan.rows[begin + i], stores);
-            } catch (const std::exception& e) {
-                out = RunOutcome{};
-                out.error = OneLine(e.what());
-            }
-            std::lock_guard lock(progress.mu);
-            ++progress.done;
-            if (!out.ok && !out.interrupted) ++progress.failed;
-        }
-        {
-            std::lock_guard lock(progress.mu);
-            --progress.workers;
-        }
-        progress.cv.notify_all();
-    };
-
     const auto started = std::chrono::steady_clock::now();
     const bool showProgress = isatty(STDERR_FILENO) == 1;
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(jobs));
-    for (int j = 0; j < jobs; ++j) threads.emplace_back(worker);
-    {
-        std::unique_lock lock(progress.mu);
-        while (progress.workers > 0) {
-            progress.cv.wait_for(lock, std::chrono::milliseconds(250));
-            if (showProgress) {
-                const double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                        .count();
-                ShowProgress(progress, static_cast<int64_t>(count), seconds, progress.workers == 0);
-            }
-        }
-    }
-    for (std::thread& t : threads) t.join();
+    const std::vector<RunOutcome> outcomes = RunPlanRows(
+        shared, begin, count, o.jobs, std::chrono::milliseconds(250),
+        [&](int64_t done, int64_t failedRuns, bool lastCall) {
+            if (!showProgress) return;
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            ShowProgress(done, failedRuns, static_cast<int64_t>(count), seconds, lastCall);
+        });
 
     if (interrupted()) return 130;  // the temporary results file goes with `results`
 

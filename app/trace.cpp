@@ -9,48 +9,27 @@ namespace kravelo {
 
 namespace {
 
-void Real(std::string& out, double v) {
-    AppendCsvReal17(out, v);
-}
-
-void Int(std::string& out, int64_t v) {
-    AppendCsvInteger(out, v);
-}
-
-void Text(std::string& out, const std::string& s) {
-    AppendCsvField(out, s);
-}
-
-void Char(std::string& out, char c) {
-    Text(out, std::string(1, c));
-}
-
-// The columns, in order: name and how the value is written, from the model
-// or (the message field) from what is shown.
-struct Column {
-    const char* name;
-    void (*write)(std::string&, const Model&);
-    void (*writeShown)(std::string&, const DisplayTexts&) = nullptr;
-};
-
-#define KR_REAL(owner, field)                                                   \
-    {                                                                           \
-#field, [](std::string & o, const Model& m) { Real(o, m.owner.field); } \
+#define KR_REAL(owner, field)                                                           \
+    {                                                                                   \
+#field, TraceKind::Real, [](const Model& m) -> double { return m.owner.field; } \
     }
-#define KR_INT(owner, field)                                                   \
-    {                                                                          \
-#field, [](std::string & o, const Model& m) { Int(o, m.owner.field); } \
+#define KR_INT(owner, field)                                        \
+    {                                                               \
+#field, TraceKind::Integer, nullptr,                        \
+            [](const Model& m) -> int64_t { return m.owner.field; } \
     }
-#define KR_CODE(owner, field)                                                         \
-    {                                                                                 \
-#field, [](std::string & o, const Model& m) { Char(o, Code(m.owner.field)); } \
+#define KR_CODE(owner, field)                                                             \
+    {                                                                                     \
+#field, TraceKind::Code, nullptr, nullptr,                                        \
+            [](const Model& m) -> char { return static_cast<char>(Code(m.owner.field)); } \
     }
-#define KR_CHAR(owner, field)                                                   \
-    {                                                                           \
-#field, [](std::string & o, const Model& m) { Char(o, m.owner.field); } \
+#define KR_CHAR(owner, field)                                    \
+    {                                                            \
+#field, TraceKind::Code, nullptr, nullptr,               \
+            [](const Model& m) -> char { return m.owner.field; } \
     }
 
-const Column kColumns[] = {
+const TraceColumn kColumns[] = {
     KR_INT(sim, StepCount),
     KR_REAL(sim, SimTime),
     KR_REAL(sim, CycleTime),
@@ -95,8 +74,7 @@ const Column kColumns[] = {
     KR_INT(sim, MapPointX),
     KR_INT(sim, MapPointY),
     KR_CHAR(sim, KeyCommand),
-    {"Message", nullptr,
-     [](std::string& o, const DisplayTexts& t) { Text(o, t.Edit2Visible ? t.Edit2Text : ""); }},
+    {"Message", TraceKind::Shown},
     // Further columns.
     KR_INT(sim, RoadHeadingInt),
     KR_INT(sim, CruiseSteps),
@@ -114,7 +92,85 @@ const Column kColumns[] = {
     KR_REAL(rec, ResultEnergy),
 };
 
+#undef KR_REAL
+#undef KR_INT
+#undef KR_CODE
+#undef KR_CHAR
+
+const std::string kNoMessage;
+
 }  // namespace
+
+std::span<const TraceColumn> TraceColumns() {
+    return kColumns;
+}
+
+const std::string& TraceMessage(const DisplayTexts& texts) {
+    return texts.Edit2Visible ? texts.Edit2Text : kNoMessage;
+}
+
+TraceTable::TraceTable() {
+    for (const TraceColumn& c : kColumns) {
+        switch (c.kind) {
+            case TraceKind::Real:
+                slot_.push_back(reals_.size());
+                reals_.emplace_back();
+                break;
+            case TraceKind::Integer:
+                slot_.push_back(integers_.size());
+                integers_.emplace_back();
+                break;
+            case TraceKind::Code:
+                slot_.push_back(codes_.size());
+                codes_.emplace_back();
+                break;
+            case TraceKind::Shown:
+                slot_.push_back(shown_.size());
+                shown_.emplace_back();
+                break;
+        }
+    }
+}
+
+void TraceTable::Record(const Model& m, const DisplayTexts& texts) {
+    for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+        const TraceColumn& c = kColumns[i];
+        switch (c.kind) {
+            case TraceKind::Real:
+                reals_[slot_[i]].push_back(c.real(m));
+                break;
+            case TraceKind::Integer:
+                integers_[slot_[i]].push_back(c.integer(m));
+                break;
+            case TraceKind::Code:
+                codes_[slot_[i]].push_back(c.code(m));
+                break;
+            case TraceKind::Shown: {
+                // The message changes seldom: the last one is tried first.
+                const std::string& text = TraceMessage(texts);
+                uint32_t k = 0;
+                if (!messages_.empty() && messages_.back() == text) {
+                    k = static_cast<uint32_t>(messages_.size() - 1);
+                } else {
+                    while (k < messages_.size() && messages_[k] != text) ++k;
+                    if (k == messages_.size()) messages_.push_back(text);
+                }
+                shown_[slot_[i]].push_back(k);
+                break;
+            }
+        }
+    }
+    ++rows_;
+}
+
+std::size_t TraceTable::bytes() const {
+    std::size_t n = 0;
+    for (const auto& v : reals_) n += v.capacity() * sizeof(double);
+    for (const auto& v : integers_) n += v.capacity() * sizeof(int64_t);
+    for (const auto& v : codes_) n += v.capacity();
+    for (const auto& v : shown_) n += v.capacity() * sizeof(uint32_t);
+    return n;
+}
 
 TraceWriter::TraceWriter(const std::string& path) : file_(path) {
     for (std::size_t i = 0; i < std::size(kColumns); ++i) {
@@ -132,10 +188,21 @@ TraceWriter::~TraceWriter() {
 void TraceWriter::WriteRow(const Model& m, const DisplayTexts& texts) {
     for (std::size_t i = 0; i < std::size(kColumns); ++i) {
         if (i) buf_ += ',';
-        if (kColumns[i].write)
-            kColumns[i].write(buf_, m);
-        else
-            kColumns[i].writeShown(buf_, texts);
+        const TraceColumn& c = kColumns[i];
+        switch (c.kind) {
+            case TraceKind::Real:
+                AppendCsvReal17(buf_, c.real(m));
+                break;
+            case TraceKind::Integer:
+                AppendCsvInteger(buf_, c.integer(m));
+                break;
+            case TraceKind::Code:
+                AppendCsvField(buf_, std::string(1, c.code(m)));
+                break;
+            case TraceKind::Shown:
+                AppendCsvField(buf_, TraceMessage(texts));
+                break;
+        }
     }
     buf_ += "\r\n";
     if (failed_) buf_.clear();

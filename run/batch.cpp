@@ -20,31 +20,62 @@ void WireBatchModel(Model& m, const BatchSetup& setup) {
 }
 
 BatchEnd RunBatch(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks) {
-    BatchEnd out;
+    BatchRun run(m, f, options, hooks);
+    if (run.Begin())
+        while (run.Frame()) {
+        }
+    return run.result();
+}
+
+template <class Fn>
+bool BatchRun::Guard(Fn&& fn) {
+    if (over_) return false;
     auto close = [&] {
         try {
-            CloseRun(m);
+            CloseRun(m_);
         } catch (const std::exception& e) {
-            out.closeError = e.what();
+            out_.closeError = e.what();
         }
     };
     try {
-        hooks.Opening(m);
-        out.end = Drive(m, f, options, hooks);
-        hooks.Finished(m);
+        if (fn()) return true;
+        out_.end = loop_.end();
+        hooks_.Finished(m_);
     } catch (const TableLookupFailed& e) {
         close();
-        out.end = RunEnd::Error;
-        out.lookupFailed = e;
+        out_.end = RunEnd::Error;
+        out_.lookupFailed = e;
     } catch (const std::exception& e) {
         close();
         // What failed may be what the interruption broke off.
-        out.end = hooks.Interrupted() ? RunEnd::Interrupted : RunEnd::Error;
-        out.error = e.what();
+        out_.end = hooks_.Interrupted() ? RunEnd::Interrupted : RunEnd::Error;
+        out_.error = e.what();
+        out_.errorKind = BatchEnd::Kind::Other;
+        if (const auto* io = dynamic_cast<const IoError*>(&e)) {
+            out_.errorKind = BatchEnd::Kind::File;
+            out_.errorFile = io->file();
+        } else if (dynamic_cast<const FolderError*>(&e)) {
+            out_.errorKind = BatchEnd::Kind::Folder;
+        } else if (dynamic_cast<const NumberError*>(&e)) {
+            out_.errorKind = BatchEnd::Kind::Number;
+        }
         if (const auto* setting = dynamic_cast<const SettingError*>(&e))
-            out.errorSetting = setting->setting();
+            out_.errorSetting = setting->setting();
     }
-    return out;
+    over_ = true;
+    return false;
+}
+
+bool BatchRun::Begin() {
+    return Guard([&] {
+        hooks_.Opening(m_);
+        loop_.Begin();
+        return true;
+    });
+}
+
+bool BatchRun::Frame() {
+    return Guard([&] { return loop_.Frame(); });
 }
 
 }  // namespace kravelo

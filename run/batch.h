@@ -44,6 +44,11 @@ struct BatchEnd {
     // After either, the result files were closed: why they could not be
     // written out, or empty.
     std::string closeError;
+    // What kind of error `error` is, for a front end that tells them apart.
+    enum class Kind { None, File, Folder, Number, Other };
+    Kind errorKind = Kind::None;
+    // The file an IoError named (as the run held it); else empty.
+    std::string errorFile;
 };
 
 // Runs the drive: hooks.Opening, Drive, hooks.Finished. An error on the way
@@ -51,5 +56,32 @@ struct BatchEnd {
 // be); it is returned, never thrown. The caller closes the run (CloseRun)
 // once it has added what it writes last.
 BatchEnd RunBatch(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks);
+
+// The same run a frame at a time (RunBatch is Begin, then Frame until it
+// answers false), for a caller that acts between the frames.
+class BatchRun {
+  public:
+    BatchRun(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks)
+        : m_(m), hooks_(hooks), loop_(m, f, options, hooks) {}
+    // hooks.Opening, the start-up sequence and START; false when an error
+    // ended the run already (result() tells it).
+    bool Begin();
+    // The next frame; false when the run is over (then hooks.Finished has
+    // run, or the error is in result()).
+    bool Frame();
+    bool over() const { return over_; }
+    // How the run ended; meaningful once over().
+    const BatchEnd& result() const { return out_; }
+    int64_t frames() const { return loop_.frames(); }
+
+  private:
+    template <class Fn>
+    bool Guard(Fn&& fn);
+    Model& m_;
+    DriveHooks& hooks_;
+    DriveLoop loop_;
+    BatchEnd out_;
+    bool over_ = false;
+};
 
 }  // namespace kravelo

@@ -11,29 +11,46 @@
 namespace kravelo {
 
 RunEnd Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks) {
-    StartupSequence(m, f, options.constants);
-    hooks.Events(m, f, 0);
-    Start(m, f);
-    hooks.Started(m);
-
-    auto frameStart = std::chrono::steady_clock::now();
-    bool first = true;
-    for (int64_t frame = 1; options.maxFrames < 0 || frame <= options.maxFrames; ++frame) {
-        if (hooks.Interrupted()) return RunEnd::Interrupted;
-        hooks.Events(m, f, frame);
-        if (!m.disp.TimerEnabled) break;
-        if (RealTimeFrames(m) && !first)
-            std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(40));
-        first = false;
-        frameStart = std::chrono::steady_clock::now();
-        if (!RunFrame(m, f)) break;
-        hooks.Stepped(m, f);
-        // The frame stopped the timer ("Bensinstopp"): the run is over, and
-        // no later event restarts it.
-        if (!m.disp.TimerEnabled) break;
+    DriveLoop loop(m, f, options, hooks);
+    loop.Begin();
+    while (loop.Frame()) {
     }
-    const RunEnd end = RunEndOf(m);
-    return end == RunEnd::Running ? RunEnd::MaxFrames : end;
+    return loop.end();
+}
+
+void DriveLoop::Begin() {
+    StartupSequence(m_, f_, options_.constants);
+    hooks_.Events(m_, f_, 0);
+    Start(m_, f_);
+    hooks_.Started(m_);
+}
+
+bool DriveLoop::Over(RunEnd end) {
+    if (end == RunEnd::Running) {
+        end = RunEndOf(m_);
+        if (end == RunEnd::Running) end = RunEnd::MaxFrames;
+    }
+    end_ = end;
+    return false;
+}
+
+bool DriveLoop::Frame() {
+    if (end_ != RunEnd::Running) return false;
+    if (options_.maxFrames >= 0 && frame_ > options_.maxFrames) return Over(RunEnd::Running);
+    if (hooks_.Interrupted()) return Over(RunEnd::Interrupted);
+    hooks_.Events(m_, f_, frame_);
+    if (!m_.disp.TimerEnabled) return Over(RunEnd::Running);
+    if (RealTimeFrames(m_) && !first_)
+        std::this_thread::sleep_until(frameStart_ + std::chrono::milliseconds(40));
+    first_ = false;
+    frameStart_ = std::chrono::steady_clock::now();
+    if (!RunFrame(m_, f_)) return Over(RunEnd::Running);
+    hooks_.Stepped(m_, f_);
+    ++frame_;
+    // The frame stopped the timer ("Bensinstopp"): the run is over, and no
+    // later event restarts it.
+    if (!m_.disp.TimerEnabled) return Over(RunEnd::Running);
+    return true;
 }
 
 void CloseRun(Model& m) {

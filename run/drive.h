@@ -3,6 +3,7 @@
 // so that both give the same figures for the same settings by construction.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -47,6 +48,34 @@ struct DriveOptions {
 // as exceptions (IoError, TableLookupFailed, NumberError); the result files
 // are then left for the caller to close (CloseRun).
 RunEnd Drive(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks);
+
+// The same drive a frame at a time, for a caller that does something
+// between the frames (Drive is Begin, then Frame until it answers false).
+class DriveLoop {
+  public:
+    DriveLoop(Model& m, Frontend& f, const DriveOptions& options, DriveHooks& hooks)
+        : m_(m), f_(f), options_(options), hooks_(hooks) {}
+    // The start-up sequence, the events of frame 0, START.
+    void Begin();
+    // The next frame, with its events before it; false when the drive is
+    // over (end() tells why) and nothing was run.
+    bool Frame();
+    // Why the drive ended; Running while it goes on.
+    RunEnd end() const { return end_; }
+    // The frames run so far (the next frame's number less one).
+    int64_t frames() const { return frame_ - 1; }
+
+  private:
+    bool Over(RunEnd end);
+    Model& m_;
+    Frontend& f_;
+    DriveOptions options_;
+    DriveHooks& hooks_;
+    int64_t frame_ = 1;
+    bool first_ = true;
+    std::chrono::steady_clock::time_point frameStart_{};
+    RunEnd end_ = RunEnd::Running;
+};
 
 // Ends a run in every way alike: result files written out and closed with
 // every row, the cycle file closed. Then throws IoError when a result file

@@ -34,7 +34,8 @@ struct Left {
     bool operator==(const Left&) const = default;
 };
 
-Left DriveIn(const fs::path& dir) {
+// `byFrame`: the same run through BatchRun, a frame at a time.
+Left DriveIn(const fs::path& dir, bool byFrame = false) {
     for (const char* name : {"RESULTAT.TXT", "RESULTATP.TXT"}) fs::remove(dir / name);
     Left left;
     const std::optional<Folder> folder = FindStartFolder(dir.string());
@@ -54,7 +55,18 @@ Left DriveIn(const fs::path& dir) {
     DriveHooks hooks;
     DriveOptions options;
     options.maxFrames = 1200;
-    const BatchEnd end = RunBatch(m, f, options, hooks);
+    BatchEnd end;
+    if (byFrame) {
+        BatchRun run(m, f, options, hooks);
+        if (run.Begin())
+            while (run.Frame()) {
+            }
+        EXPECT_TRUE(run.over());
+        EXPECT_FALSE(run.Frame());  // nothing more once over
+        end = run.result();
+    } else {
+        end = RunBatch(m, f, options, hooks);
+    }
     try {
         CloseRun(m);
     } catch (const std::exception& e) {
@@ -68,6 +80,30 @@ Left DriveIn(const fs::path& dir) {
          {std::pair{"RESULTAT.TXT", &left.result}, std::pair{"RESULTATP.TXT", &left.resultP}})
         if (fs::exists(dir / name)) *bytes = ReadFileBytes((dir / name).string());
     return left;
+}
+
+// A frame at a time the run leaves what it leaves in one go: the same
+// summary, result files and errors, whichever way it ends.
+TEST(BatchRun, FrameByFrameLeavesWhatTheWholeRunLeaves) {
+    TempDir tmp;
+    const struct {
+        const char* name;
+        const char* setting;
+        const char* value;
+    } cases[] = {
+        {"ends", "SaveFlags", "1111"},            // to max_frames, result files on
+        {"lookup", "MaxEngineRpm", "60000"},      // a failed table lookup
+        {"nocycle", "Tkarta", "SAKNAS.CYK"},      // a file that is not there
+        {"nonfinite", "MaxEngineRpm", "-1e308"},  // a quantity that is no number
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = CopySample(tmp, c.name);
+        SetLine(dir / "CONS.VAL", ConstantsLineOf(c.setting), c.value);
+        const Left whole = DriveIn(dir);
+        const Left byFrame = DriveIn(dir, true);
+        EXPECT_EQ(whole, byFrame) << c.name;
+        EXPECT_EQ(whole.error.empty(), std::string(c.name) == "ends") << c.name << whole.error;
+    }
 }
 
 TEST(BatchRun, TwoStartFoldersSideBySideGiveWhatEachGivesAlone) {
