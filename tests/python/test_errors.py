@@ -105,7 +105,7 @@ def test_report_folder_that_cannot_be_made(sample, tmp_path):
 
 
 PLANS = [
-    ([], "planen är tom", None),
+    ([], "planen är tom", 1),
     ({"VehicleMass": 1}, "en lista av dict", None),
     ([1, 2], "en lista av dict", None),
     ([{"VehicleMass": 1}, {"AirDragArea": 1}], "1 värden där rubriken har 2 kolumner", 2),
