@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/headless.h"
+#include "app/make_car.h"
 #include "app/make_cycle.h"
 #include "app/qt_module.h"
 #include "app/sweep.h"
@@ -28,7 +29,8 @@ const char* const kUsage =
     "  kravelo --draw-map BILMAPP UT.BMP [MAXVARVTAL [MOTORTABELL]]\n"
     "  kravelo --draw-sample-pictures MAPP\n"
     "  kravelo --make-cycle INDATA.csv|INDATA.gpx UT.CYK [--dt S] [--step S]\n"
-    "                       [--speed-kmh V] [--smooth-m M] [--row-m M]\n";
+    "                       [--speed-kmh V] [--smooth-m M] [--row-m M]\n"
+    "  kravelo --make-car BESKRIVNING.toml UTMAPP [--start-folder MAPP]\n";
 
 bool HasDisplay() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
     }
     // The cycle tool: a cycle file from a speed trace or a GPS track.
     if (!args.empty() && args[0] == "--make-cycle") return kravelo::MakeCycleTool(args);
+    // The car tool: a car folder from a description.
+    if (!args.empty() && args[0] == "--make-car") return kravelo::MakeCarTool(args);
     // The page of a sweep from its results file.
     if (!args.empty() && args[0] == "--sweep-report") return kravelo::RunSweepReport(args);
     // Parameter sweeps: many headless runs at once, never with Qt (but for
