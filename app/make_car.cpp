@@ -898,6 +898,88 @@ std::optional<std::string> CheckLookups(const std::string& dir, double maxRpm) {
 
 }  // namespace
 
+MadeCar MakeCarFolder(const std::string& descriptionName, const std::string& outName,
+                      const std::string& startFolder) {
+    const std::string description = AbsoluteName(descriptionName);
+    const fs::path out = AbsoluteName(outName);
+    const fs::path tmp = out.string() + ".kravelo-tmp";
+    std::error_code ec;
+    auto makeFolder = [](const fs::path& p) {
+        std::error_code made;
+        fs::create_directories(p, made);
+        if (made) throw IoError(p.string(), "mappen kan inte skapas (" + made.message() + ")");
+    };
+    struct Cleanup {
+        const fs::path& tmp;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(tmp, ignored);
+        }
+    } cleanup{tmp};
+    const std::string text = ReadRegularFile(Folder{}, description, 1u << 20);
+    const std::string folder = fs::path(description).parent_path().string();
+    MadeCar car = MakeCar(text, descriptionName, folder);
+
+    // The tables go to a folder beside the car folder first, are checked
+    // there, and only then take their places.
+    fs::remove_all(tmp, ec);
+    makeFolder(tmp);
+    WriteWholeFile((tmp / "MOTOR.TAB").string(), car.engineTable, "MOTOR.TAB");
+    WriteWholeFile((tmp / "FORDON.TAB").string(), car.vehicleTable, "FORDON.TAB");
+    WriteWholeFile((tmp / "VAXEL.TAB").string(), car.gearTable, "VAXEL.TAB");
+    if (auto failed = CheckLookups(tmp.string(), car.maxRpm))
+        throw ParseError(Error(descriptionName, 0,
+                               "en uppslagning i de gjorda tabellerna misslyckas: " + *failed));
+    if (!DrawMapTool(tmp.string(), (tmp / "Vgrad.BMP").string(), car.maxRpm))
+        throw IoError("Vgrad.BMP", "bilden kan inte ritas");
+    makeFolder(out);
+    for (const char* f : {"MOTOR.TAB", "FORDON.TAB", "VAXEL.TAB", "Vgrad.BMP"}) {
+        fs::rename(tmp / f, out / f, ec);
+        if (ec) throw IoError((out / f).string(), "filen kan inte skapas (" + ec.message() + ")");
+    }
+    // The description and its map files, beside the tables.
+    auto copy = [&](const fs::path& from, const std::string& to) {
+        if (fs::weakly_canonical(from, ec) == fs::weakly_canonical(out / to, ec)) return;
+        WriteFileAtomically((out / to).string(), ReadRegularFile(Folder{}, from.string()), to);
+    };
+    copy(description, "car.toml");
+    for (const std::string& f : car.mapFiles)
+        copy(fs::path(folder) / f, fs::path(f).filename().string());
+
+    if (!startFolder.empty()) {
+        const fs::path start = AbsoluteName(startFolder);
+        const fs::path sample = KRAVELO_SAMPLE_DIR;
+        makeFolder(start);
+        std::vector<std::string> lines =
+            ConstantsFileLines(ReadRegularFile(Folder{}, (sample / "CONS.VAL").string()));
+        lines.resize(58);
+        std::error_code rel;
+        // The constants file names the car folder relative to the start
+        // folder, as the program takes it.
+        fs::path carDir = fs::relative(out, start, rel);
+        if (rel || carDir.empty()) carDir = out;
+        std::string carText = carDir.string();
+        std::replace(carText.begin(), carText.end(), '/', '\\');
+        lines[2] = carText;
+        lines[15] = lines[16] = Num(car.ratedPowerW / 120.0, 2);
+        lines[17] = Num(car.massKg, 1);
+        lines[20] = Num(car.tankL, 1);
+        lines[23] = Num(car.brakeForceN, 0);
+        lines[24] = Num(car.auxPowerW, 0);
+        lines[31] = Num(car.heatingValueKwhPerL, 3);
+        lines[32] = Num(car.densityKgPerL, 3);
+        lines[33] = Num(car.maxRpm, 0);
+        WriteFileAtomically((start / "CONS.VAL").string(), ConstantsFileBytes(lines), "CONS.VAL");
+        for (const char* f : {"NEDC.CYK", "KARTA.CYK", "WLTC.CYK", "FTP75.CYK"})
+            if (!fs::exists(start / f))
+                WriteFileAtomically((start / f).string(),
+                                    ReadRegularFile(Folder{}, (sample / f).string()), f);
+        if (!WriteSamplePictures(start.string()))
+            throw IoError(start.string(), "bilderna kan inte skrivas");
+    }
+    return car;
+}
+
 int MakeCarTool(const std::vector<std::string>& args) {
     std::vector<std::string> names;
     std::string startFolder;
@@ -919,75 +1001,9 @@ int MakeCarTool(const std::vector<std::string>& args) {
         std::cerr << e.what() << "\n";
         return 1;
     }
-    const std::string description = AbsoluteName(names[0]);
-    const fs::path out = AbsoluteName(names[1]);
-    const fs::path tmp = out.string() + ".kravelo-tmp";
-    std::error_code ec;
     try {
-        const std::string text = ReadRegularFile(Folder{}, description, 1u << 20);
-        const std::string folder = fs::path(description).parent_path().string();
-        const MadeCar car = MakeCar(text, names[0], folder);
-
-        // The tables go to a folder beside the car folder first, are checked
-        // there, and only then take their places.
-        fs::remove_all(tmp, ec);
-        fs::create_directories(tmp);
-        WriteWholeFile((tmp / "MOTOR.TAB").string(), car.engineTable, "MOTOR.TAB");
-        WriteWholeFile((tmp / "FORDON.TAB").string(), car.vehicleTable, "FORDON.TAB");
-        WriteWholeFile((tmp / "VAXEL.TAB").string(), car.gearTable, "VAXEL.TAB");
-        if (auto failed = CheckLookups(tmp.string(), car.maxRpm)) {
-            fs::remove_all(tmp, ec);
-            std::cerr << "Fel: en uppslagning i de gjorda tabellerna misslyckas: " << *failed
-                      << "\n";
-            return 1;
-        }
-        if (!DrawMapTool(tmp.string(), (tmp / "Vgrad.BMP").string(), car.maxRpm)) {
-            fs::remove_all(tmp, ec);
-            return 1;
-        }
-        fs::create_directories(out);
-        for (const char* f : {"MOTOR.TAB", "FORDON.TAB", "VAXEL.TAB", "Vgrad.BMP"})
-            fs::rename(tmp / f, out / f);
-        fs::remove_all(tmp, ec);
-        // The description and its map files, beside the tables.
-        auto copy = [&](const fs::path& from, const std::string& to) {
-            if (fs::weakly_canonical(from, ec) == fs::weakly_canonical(out / to, ec)) return;
-            WriteFileAtomically((out / to).string(), ReadRegularFile(Folder{}, from.string()), to);
-        };
-        copy(description, "car.toml");
-        for (const std::string& f : car.mapFiles)
-            copy(fs::path(folder) / f, fs::path(f).filename().string());
-
-        if (!startFolder.empty()) {
-            const fs::path start = AbsoluteName(startFolder);
-            const fs::path sample = KRAVELO_SAMPLE_DIR;
-            fs::create_directories(start);
-            std::vector<std::string> lines =
-                ConstantsFileLines(ReadRegularFile(Folder{}, (sample / "CONS.VAL").string()));
-            lines.resize(58);
-            std::error_code rel;
-            // The constants file names the car folder relative to the start
-            // folder, as the program takes it.
-            fs::path carDir = fs::relative(out, start, rel);
-            if (rel || carDir.empty()) carDir = out;
-            std::string carText = carDir.string();
-            std::replace(carText.begin(), carText.end(), '/', '\\');
-            lines[2] = carText;
-            lines[15] = lines[16] = Num(car.ratedPowerW / 120.0, 2);
-            lines[17] = Num(car.massKg, 1);
-            lines[20] = Num(car.tankL, 1);
-            lines[23] = Num(car.brakeForceN, 0);
-            lines[24] = Num(car.auxPowerW, 0);
-            lines[31] = Num(car.heatingValueKwhPerL, 3);
-            lines[32] = Num(car.densityKgPerL, 3);
-            lines[33] = Num(car.maxRpm, 0);
-            WriteFileAtomically((start / "CONS.VAL").string(), ConstantsFileBytes(lines),
-                                "CONS.VAL");
-            for (const char* f : {"NEDC.CYK", "KARTA.CYK", "WLTC.CYK", "FTP75.CYK"})
-                if (!fs::exists(start / f)) fs::copy_file(sample / f, start / f);
-            if (!WriteSamplePictures(start.string())) return 1;
-        }
-
+        const fs::path out = AbsoluteName(names[1]);
+        const MadeCar car = MakeCarFolder(names[0], names[1], startFolder);
         for (const std::string& w : car.warnings) std::cerr << "Varning: " << w << "\n";
         std::printf("Bilen \"%s\" i \"%s\":\n", car.name.c_str(),
                     DisplayBytes(out.string()).c_str());
@@ -1005,7 +1021,6 @@ int MakeCarTool(const std::vector<std::string>& args) {
                         DisplayBytes(startFolder).c_str());
         return 0;
     } catch (const std::exception& e) {
-        fs::remove_all(tmp, ec);
         std::cerr << e.what() << "\n";
         return 1;
     }

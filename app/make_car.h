@@ -31,6 +31,12 @@ struct MadeCar {
 // the line or key and the reason.
 MadeCar MakeCar(const std::string& toml, const std::string& fileName, const std::string& folder);
 
+// Makes the car folder `out` from the description file (and a start folder
+// around it when `startFolder` is not empty), as the tool does without
+// telling anything. ParseError or IoError, no table written, when it cannot.
+MadeCar MakeCarFolder(const std::string& description, const std::string& out,
+                      const std::string& startFolder);
+
 // The tool from the command line (the arguments after "--make-car"): status
 // 0 after writing the car folder and telling what it made, 1 after telling
 // why not (nothing written then).

@@ -446,6 +446,18 @@ std::string CycleFileBytes(const MadeCycle& c) {
 
 // ------------------------------------------------------------------ tool
 
+MadeCycle MakeCycleFile(const CycleToolOptions& o) {
+    const std::string bytes = ReadRegularFile(Folder{}, AbsoluteName(o.input), kMaxInputBytes);
+    std::string lower = o.input;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::size_t lead = bytes.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    const bool gpx = (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".gpx") == 0) ||
+                     (lead != std::string::npos && bytes[lead] == '<');
+    MadeCycle c = gpx ? CycleFromTrack(bytes, o.input, o) : CycleFromTrace(bytes, o.input, o);
+    WriteFileAtomically(AbsoluteName(o.output), CycleFileBytes(c), o.output);
+    return c;
+}
+
 int MakeCycleTool(const std::vector<std::string>& args) {
     CycleToolOptions o;
     std::vector<std::string> names;
@@ -487,15 +499,7 @@ int MakeCycleTool(const std::vector<std::string>& args) {
     o.input = names[0];
     o.output = names[1];
     try {
-        const std::string bytes = ReadRegularFile(Folder{}, AbsoluteName(o.input), kMaxInputBytes);
-        std::string lower = o.input;
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        const std::size_t lead = bytes.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-        const bool gpx = (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".gpx") == 0) ||
-                         (lead != std::string::npos && bytes[lead] == '<');
-        const MadeCycle c =
-            gpx ? CycleFromTrack(bytes, o.input, o) : CycleFromTrace(bytes, o.input, o);
-        WriteFileAtomically(AbsoluteName(o.output), CycleFileBytes(c), o.output);
+        const MadeCycle c = MakeCycleFile(o);
         for (const std::string& w : c.warnings) std::cerr << "Varning: " << w << "\n";
         double top = 0;
         for (const CycleFileRow& row : c.rows) top = std::max(top, row.speed);

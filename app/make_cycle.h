@@ -56,6 +56,11 @@ MadeCycle CycleFromTrack(const std::string& gpx, const std::string& fileName,
 // The bytes of the cycle file (CR LF lines, a note after the six numbers).
 std::string CycleFileBytes(const MadeCycle& c);
 
+// Reads `o.input` (GPX by its name's ending or a leading '<', otherwise a
+// speed trace) and writes the cycle file `o.output` by temporary name and
+// rename. ParseError or IoError, nothing written, when it cannot.
+MadeCycle MakeCycleFile(const CycleToolOptions& o);
+
 // The tool from the command line (the arguments after "--make-cycle"):
 // status 0 after writing the file and telling what it made, 1 after telling
 // why not (nothing written then).

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -21,6 +22,8 @@
 
 #include "app/args.h"
 #include "app/headless.h"
+#include "app/make_car.h"
+#include "app/make_cycle.h"
 #include "app/qt_module.h"
 #include "app/script_hooks.h"
 #include "app/sweep.h"
@@ -873,6 +876,80 @@ nothing, once the run is over (then ended is True).)")
     mod.def("sweep_rows", &Sweep, py::arg("folder"), py::arg("plan"), py::arg("jobs") = 0,
             py::arg("max_frames") = py::none(), py::arg("keep_results") = py::none(),
             "The sweep's rows as a list of dicts (kravelo.sweep makes the DataFrame).");
+    mod.def(
+        "make_car",
+        [](const py::object& description, const py::object& folder, const py::object& start) {
+            const std::string name = PathText(description);
+            MadeCar car;
+            try {
+                car = MakeCarFolder(name, PathText(folder), start.is_none() ? "" : PathText(start));
+            } catch (const ParseError& e) {
+                throw Fault{"FileError", e.what(), name};
+            }
+            py::dict d;
+            d["name"] = car.name;
+            d["rated_power_kw"] = car.ratedPowerW / 1000;
+            d["rated_power_rpm"] = car.ratedPowerRpm;
+            d["max_torque_nm"] = car.maxTorqueNm;
+            d["max_torque_rpm"] = car.maxTorqueRpm;
+            d["best_efficiency_pct"] = car.bestEfficiency;
+            d["best_efficiency_rpm"] = car.bestEfficiencyRpm;
+            d["best_efficiency_nm"] = car.bestEfficiencyNm;
+            d["idle_fuel_l_per_h"] = car.idleFuelLPerH;
+            d["top_speed_kmh"] = car.topSpeedKmh;
+            d["warnings"] = car.warnings;
+            return d;
+        },
+        py::arg("description"), py::arg("folder"), py::arg("start_folder") = py::none(),
+        R"(Makes a car folder from a TOML description, as kravelo --make-car: the
+tables MOTOR.TAB, FORDON.TAB, VAXEL.TAB, the picture Vgrad.BMP and a copy of
+the description; with start_folder also a start folder that drives the car
+on the sample's cycles. Returns what the tool tells (power, torque, best
+efficiency, idle fuel flow, top speed per gear, warnings) as a dict. Raises
+FileError with the file, the line or key and the reason; nothing is written
+then.)");
+    mod.def(
+        "make_cycle",
+        [](const py::object& input, const py::object& output, double dt, double step,
+           double speedKmh, double smoothM, double rowM) {
+            CycleToolOptions o;
+            o.input = PathText(input);
+            o.output = PathText(output);
+            o.dt = dt;
+            o.step = step;
+            o.speedKmh = speedKmh;
+            o.smoothM = smoothM;
+            o.rowM = rowM;
+            for (double v : {dt, step, speedKmh})
+                if (!(v >= 0) || !std::isfinite(v))
+                    throw Fault{"SettingError", "dt, step och speed_kmh ska vara tal från 0", {}};
+            if (!(smoothM > 0) || !std::isfinite(smoothM) || !(rowM >= 1) || !std::isfinite(rowM))
+                throw Fault{"SettingError", "smooth_m ska vara över 0 och row_m minst 1", {}};
+            MadeCycle c;
+            try {
+                c = MakeCycleFile(o);
+            } catch (const ParseError& e) {
+                throw Fault{"FileError", e.what(), o.input};
+            }
+            py::dict d;
+            d["distance_cycle"] = c.distance;
+            d["rows"] = c.rows.size();
+            d["length"] = c.length;
+            d["climb_m"] = c.climb;
+            d["descent_m"] = c.descent;
+            d["curves"] = c.curves;
+            d["stops"] = c.stops;
+            d["warnings"] = c.warnings;
+            return d;
+        },
+        py::arg("input"), py::arg("output"), py::arg("dt") = 0.0, py::arg("step") = 0.0,
+        py::arg("speed_kmh") = 0.0, py::arg("smooth_m") = 200.0, py::arg("row_m") = 50.0,
+        R"(Makes a drive cycle file from a speed trace (CSV: time_s and speed_kmh,
+speed_ms or speed_mph, optionally grade_pct) or a GPS track (GPX), as
+kravelo --make-cycle; 0 means the tool's default for dt, step and speed_kmh.
+Returns what it made (rows, length in s or m, climb, descent, curves, stops,
+warnings) as a dict. Raises FileError with the file, the line and the reason;
+nothing is written then.)");
     mod.def("trace_columns", [] {
         std::vector<std::string> names;
         for (const TraceColumn& c : TraceColumns()) names.emplace_back(c.name);

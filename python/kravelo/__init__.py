@@ -25,7 +25,7 @@ from ._errors import (
     TableLookupError,
     UnknownNameError,
 )
-from ._kravelo import Result, Run, trace_columns
+from ._kravelo import Result, Run, make_car, make_cycle, trace_columns
 from . import _kravelo
 
 __all__ = [
@@ -33,6 +33,8 @@ __all__ = [
     "Result",
     "sweep",
     "trace_columns",
+    "make_car",
+    "make_cycle",
     "Error",
     "FileError",
     "SettingError",

@@ -129,6 +129,24 @@ class Run:
 def trace_columns() -> list[str]:
     """The columns of --trace, in order."""
 
+def make_car(
+    description: _Path, folder: _Path, start_folder: _Path | None = ...
+) -> dict[str, Any]:
+    """Makes a car folder from a TOML description, as kravelo --make-car;
+    what the tool tells, as a dict. Raises FileError."""
+
+def make_cycle(
+    input: _Path,
+    output: _Path,
+    dt: float = ...,
+    step: float = ...,
+    speed_kmh: float = ...,
+    smooth_m: float = ...,
+    row_m: float = ...,
+) -> dict[str, Any]:
+    """Makes a drive cycle file from a speed trace (CSV) or a GPS track (GPX),
+    as kravelo --make-cycle; what it made, as a dict. Raises FileError."""
+
 @overload
 def sweep(
     folder: _Path,
