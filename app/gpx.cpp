@@ -7,18 +7,16 @@
 #include <ctime>
 #include <string_view>
 
+#include "app/tool_text.h"
 #include "formats/cp1252.h"
 #include "formats/errors.h"
 #include "formats/numbers.h"
 
 namespace kravelo {
 
-namespace {
+using tools::Error;
 
-std::string Error(const std::string& file, int line, const std::string& problem) {
-    return "Fel i filen \"" + DisplayBytes(file) + "\"" +
-           (line > 0 ? ", rad " + std::to_string(line) : std::string()) + ": " + problem;
-}
+namespace {
 
 // The child element of `e` named `name` (any namespace prefix left aside).
 const tinyxml2::XMLElement* Child(const tinyxml2::XMLElement* e, std::string_view name) {

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "app/args.h"
+#include "app/tool_text.h"
 #include "formats/cp1252.h"
 #include "formats/csv.h"
 #include "formats/errors.h"
@@ -30,6 +31,9 @@
 
 namespace kravelo {
 
+using tools::Error;
+using tools::Num;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,25 +41,8 @@ namespace fs = std::filesystem;
 constexpr double kPi = 3.14;               // the program's own constant for rpm <-> rad/s
 constexpr double kHalfAirDensity = 0.638;  // kg/m3, half of 1.276
 
-std::string Error(const std::string& file, int64_t line, const std::string& problem) {
-    return "Fel i filen \"" + DisplayBytes(file) + "\"" +
-           (line > 0 ? ", rad " + std::to_string(line) : std::string()) + ": " + problem;
-}
-
 double Clamp01(double x) {
     return x < 0.0 ? 0.0 : x > 1.0 ? 1.0 : x;
-}
-
-// Fixed-point text without trailing zeros, "0" for a negative zero.
-std::string Num(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s == "-0" || s.empty() ? "0" : s;
 }
 
 std::string Fixed(double v, int width, int decimals) {
@@ -989,7 +976,7 @@ int MakeCarTool(const std::vector<std::string>& args) {
             if (*a == "--make-car") continue;
             if (*a == "--start-folder") {
                 r.Name(startFolder, "en mapp");
-            } else if (!a->empty() && (*a)[0] == '-' && a->size() > 1) {
+            } else if (tools::IsOption(*a)) {
                 r.Unknown();
             } else {
                 names.push_back(*a);

@@ -9,6 +9,7 @@
 
 #include "app/args.h"
 #include "app/gpx.h"
+#include "app/tool_text.h"
 #include "formats/cp1252.h"
 #include "formats/csv.h"
 #include "formats/errors.h"
@@ -18,6 +19,9 @@
 
 namespace kravelo {
 
+using tools::Error;
+using tools::Num;
+
 namespace {
 
 constexpr std::size_t kMaxInputBytes = 256u << 20;
@@ -25,25 +29,6 @@ constexpr double kMaxSpeed = 150.0;  // m/s: no car's trace goes above
 // Heading units of the road per degree of the real road's turn: a right-angle
 // turn is 45 units, about what the sample road's turns at a junction give.
 constexpr double kHeadingPerDegree = 0.5;
-
-std::string Error(const std::string& file, int64_t line, const std::string& problem) {
-    return "Fel i filen \"" + DisplayBytes(file) + "\"" +
-           (line > 0 ? ", rad " + std::to_string(line) : std::string()) + ": " + problem;
-}
-
-// A number as the cycle file shows it: at most `decimals` decimals, no
-// trailing zeros, never "-0".
-std::string Num(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
-}
 
 std::string Padded(const std::string& s, std::size_t width, bool left) {
     if (s.size() >= width) return s;
@@ -483,7 +468,7 @@ int MakeCycleTool(const std::vector<std::string>& args) {
                 positive(o.smoothM);
             } else if (*a == "--row-m") {
                 positive(o.rowM);
-            } else if (!a->empty() && (*a)[0] == '-' && a->size() > 1) {
+            } else if (tools::IsOption(*a)) {
                 r.Unknown();
             } else {
                 names.push_back(*a);
