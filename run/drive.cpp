@@ -36,6 +36,7 @@ bool DriveLoop::Over(RunEnd end) {
 
 bool DriveLoop::Frame() {
     if (end_ != RunEnd::Running) return false;
+    if (stoppedByFrame_) return Over(RunEnd::Running);
     if (options_.maxFrames >= 0 && frame_ > options_.maxFrames) return Over(RunEnd::Running);
     if (hooks_.Interrupted()) return Over(RunEnd::Interrupted);
     hooks_.Events(m_, f_, frame_);
@@ -49,7 +50,7 @@ bool DriveLoop::Frame() {
     ++frame_;
     // The frame stopped the timer ("Bensinstopp"): the run is over, and no
     // later event restarts it.
-    if (!m_.disp.TimerEnabled) return Over(RunEnd::Running);
+    stoppedByFrame_ = !m_.disp.TimerEnabled;
     return true;
 }
 

@@ -73,6 +73,7 @@ class DriveLoop {
     DriveHooks& hooks_;
     int64_t frame_ = 1;
     bool first_ = true;
+    bool stoppedByFrame_ = false;  // the last frame stopped the timer ("Bensinstopp")
     std::chrono::steady_clock::time_point frameStart_{};
     RunEnd end_ = RunEnd::Running;
 };
