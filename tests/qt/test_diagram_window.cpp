@@ -21,6 +21,7 @@
 #include "qt/diagram_window.h"
 #include "qt/translations.h"
 #include "qt/window_main.h"
+#include "tests/qt/sample_window.h"
 #include "tests/qt/window_support.h"
 #include "tests/support/e2e_support.h"
 #include "tests/support/support.h"
@@ -30,25 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DiagramTest : public ::testing::Test {
+class DiagramTest : public test::SampleWindowTest {
   protected:
-    void SetUp() override {
-        app_ = test::MakeApplication();
-        dir_ = test::CopySample(tmp_);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        w_ = std::make_unique<MainWindow>(&dialogs_);
-        w_->show();
-        w_->StartUp();
-    }
-    void TearDown() override {
-        w_.reset();
-        fs::current_path(old_);
-    }
-    void Start() { w_->findChild<QPushButton*>("Button1")->click(); }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) w_->Frame();
-    }
     // The points of the speed line in the tab in view (the speed plot).
     static qsizetype SpeedPoints(DiagramWindow* d) {
         auto* view = qobject_cast<QChartView*>(d->tabs()->widget(0));
@@ -58,12 +42,6 @@ class DiagramTest : public ::testing::Test {
                 return qobject_cast<QLineSeries*>(s)->count();
         return -1;
     }
-
-    std::unique_ptr<QApplication> app_;
-    test::TempDir tmp_;
-    fs::path dir_, old_;
-    test::ScriptedDialogs dialogs_;
-    std::unique_ptr<MainWindow> w_;
 };
 
 TEST_F(DiagramTest, FollowsTheRunAndClosesWithEscapeOrItsButton) {

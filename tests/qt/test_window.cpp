@@ -22,6 +22,7 @@
 
 #include "formats/cp1252.h"
 #include "qt/window_main.h"
+#include "tests/qt/sample_window.h"
 #include "tests/qt/window_support.h"
 #include "tests/support/e2e_support.h"
 #include "tests/support/support.h"
@@ -33,22 +34,8 @@ namespace fs = std::filesystem;
 
 using test::ScriptedDialogs;
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public test::SampleWindowTest {
   protected:
-    void SetUp() override {
-        app_ = test::MakeApplication();
-        dir_ = test::CopySample(tmp_);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        w_ = std::make_unique<MainWindow>(&dialogs_);
-        w_->show();
-        w_->StartUp();
-    }
-    void TearDown() override {
-        w_.reset();
-        fs::current_path(old_);
-    }
-
     Model& m() { return w_->model(); }
     template <typename T>
     T* Find(const char* name) {
@@ -60,10 +47,6 @@ class WindowTest : public ::testing::Test {
         QAction* a = w_->findChild<QAction*>(name);
         if (!a) ADD_FAILURE() << "no menu item " << name;
         return a;
-    }
-    void Start() { Find<QPushButton>("Button1")->click(); }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) w_->Frame();
     }
     // A mouse press on a widget (a text box's text area takes it).
     void Click(QWidget* target) {
@@ -88,12 +71,6 @@ class WindowTest : public ::testing::Test {
             lines.push_back(Utf8ToCp1252(l.toStdString()));
         return lines;
     }
-
-    std::unique_ptr<QApplication> app_;
-    test::TempDir tmp_;
-    fs::path dir_, old_;
-    ScriptedDialogs dialogs_;
-    std::unique_ptr<MainWindow> w_;
 };
 
 TEST_F(WindowTest, StartUpShowsTheTitlePictureAndButtonInTheirPlaces) {
