@@ -94,7 +94,9 @@ void ParseScript(const std::string& text, std::vector<ScriptEvent>& events) {
     int lineNo = 0;
     while (std::getline(in, raw)) {
         ++lineNo;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // A line ends at LF; the CRs just before it belong to the line end
+        // (CR LF, or CR CR LF where line ends were converted twice).
+        while (!raw.empty() && raw.back() == '\r') raw.pop_back();
         ScriptWords w(raw);
         const std::string_view whole = w.Rest();
         if (whole.empty() || whole[0] == '#') continue;
