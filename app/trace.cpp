@@ -197,10 +197,10 @@ void TraceWriter::WriteRow(const Model& m, const DisplayTexts& texts) {
                 AppendCsvInteger(buf_, c.integer(m));
                 break;
             case TraceKind::Code:
-                AppendCsvField(buf_, std::string(1, c.code(m)));
+                AppendCsvFieldAsIs(buf_, std::string(1, c.code(m)));
                 break;
             case TraceKind::Shown:
-                AppendCsvField(buf_, TraceMessage(texts));
+                AppendCsvFieldAsIs(buf_, TraceMessage(texts));
                 break;
         }
     }

@@ -7,21 +7,35 @@ namespace kravelo {
 
 // ----------------------------------------------------------------- writing
 
-void AppendCsvField(std::string& out, std::string_view text) {
-    // Blanks and tabs at either end are kept only inside quotes, where a
-    // reader keeps them too.
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos &&
-        (text.empty() || (!blank(text.front()) && !blank(text.back())))) {
-        out += text;
-        return;
-    }
+namespace {
+
+void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
     for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
     out += '"';
+}
+
+}  // namespace
+
+void AppendCsvField(std::string& out, std::string_view text) {
+    // Blanks and tabs at either end are kept only inside quotes, where a
+    // reader that passes over the blanks around a field keeps them too.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos &&
+        (text.empty() || (!blank(text.front()) && !blank(text.back()))))
+        out += text;
+    else
+        AppendQuoted(out, text);
+}
+
+void AppendCsvFieldAsIs(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        out += text;
+    else
+        AppendQuoted(out, text);
 }
 
 std::string CsvField(std::string_view text) {

@@ -15,10 +15,14 @@ namespace kravelo {
 
 // ----------------------------------------------------------------- writing
 
-// A field as it goes into a row: quoted when it holds ',', '"', CR or LF.
+// A field as it goes into a row: quoted when it holds ',', '"', CR or LF,
+// or has a blank or tab at either end (which ReadCsv would pass over).
 std::string CsvField(std::string_view text);
 // The same, appended to `out`.
 void AppendCsvField(std::string& out, std::string_view text);
+// A field quoted only where RFC 4180 needs it (',', '"', CR, LF): for files
+// read by readers that keep the blanks of a field, such as the trace.
+void AppendCsvFieldAsIs(std::string& out, std::string_view text);
 
 // A real in the fewest digits that read back as the same number ("0.1",
 // "1e+300"); "0" for zero (-0 too) and for a value that is no finite number.

@@ -154,6 +154,19 @@ TEST(ReadCsv, SplitsFieldsAndRecords) {
     }
 }
 
+// The trace's fields are quoted only where RFC 4180 needs it: a blank
+// character stays a bare blank, as readers that keep blanks read it.
+TEST(CsvField, AsIsQuotesOnlyWhatRfc4180Needs) {
+    const std::pair<std::string, std::string> cases[] = {
+        {" ", " "},         {" a b ", " a b "},   {"\t", "\t"}, {"a,b", "\"a,b\""},
+        {"\"", "\"\"\"\""}, {"a\nb", "\"a\nb\""}, {"", ""}};
+    for (const auto& [text, field] : cases) {
+        std::string out = "x,";
+        AppendCsvFieldAsIs(out, text);
+        EXPECT_EQ(out, "x," + field) << text;
+    }
+}
+
 // What is written with CsvField reads back the same.
 TEST(ReadCsv, ReadsBackWhatIsWritten) {
     const std::vector<std::vector<std::string>> rows = {
