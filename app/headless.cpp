@@ -44,7 +44,6 @@ extern "C" void OnInterrupt(int) {
     gInterrupted = 1;
 }
 
-
 // The summary line; false, with a message, when a figure is no finite number
 // (a difference of two very large values): no infinity or NaN is printed.
 bool PrintSummary(const Model& m, const RunFigures& atStart) {
@@ -140,7 +139,7 @@ void ParseScript(const std::string& text, std::vector<ScriptEvent>& events) {
                       : word == "save-constants" ? ScriptEvent::Kind::SaveConstants
                       : word == "load-map"       ? ScriptEvent::Kind::LoadMap
                                                  : ScriptEvent::Kind::LoadConstants;
-            ev.path = std::string(w.Rest());
+            ev.path = std::string(w.RestAsName());
             if (ev.path.empty()) fail(word + " väntar ett filnamn");
         } else if (IsWindowEvent(word)) {
             try {

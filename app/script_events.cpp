@@ -66,7 +66,7 @@ void ParseWindowEvent(const std::string& line, ScriptEvent& ev) {
             ev.onMenuItem = true;
             ev.item = *item;
         }
-        ev.path = std::string(w.Rest());
+        ev.path = std::string(w.RestAsName());
         if (ev.path.empty()) throw ParseError("dump väntar ett filnamn");
         return;
     }

@@ -37,6 +37,14 @@ class ScriptWords {
         while (end > i_ && IsBlank(s_[end - 1])) --end;
         return s_.substr(i_, end - i_);
     }
+    // The rest of the line as a file name: without the blanks, tabs and CRs
+    // around it (a CR there is left of a line end, never part of a name).
+    std::string_view RestAsName() {
+        std::string_view r = Rest();
+        while (!r.empty() && (IsBlank(r.front()) || r.front() == '\r')) r.remove_prefix(1);
+        while (!r.empty() && (IsBlank(r.back()) || r.back() == '\r')) r.remove_suffix(1);
+        return r;
+    }
 
   private:
     static bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -100,6 +100,7 @@ TEST(Script, ReadsTheWordsOfALine) {
         {"5 mouse +3 -0 ", 5, K::Mouse, 0, ""},
         {"5 save-snapshot  a b.snp \t", 5, K::SaveSnapshot, 0, "a b.snp"},
         {"5 save-snapshot a.snp\r\r", 5, K::SaveSnapshot, 0, "a.snp"},
+        {"5 save-snapshot \ra.snp\r \r ", 5, K::SaveSnapshot, 0, "a.snp"},
         {"5 panel-line Memo5 2 x  ", 5, K::PanelLine, 0, "x  "},
         {"5 panel-line Memo5 2 \t", 5, K::PanelLine, 0, "\t"},
         {"5 panel-line Memo5 100000", 5, K::PanelLine, 0, ""},
