@@ -96,6 +96,16 @@ void ParseScript(const std::string& text, std::vector<ScriptEvent>& events) {
         // A line ends at LF; the CRs just before it belong to the line end
         // (CR LF, or CR CR LF where line ends were converted twice).
         while (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // Blanks, tabs and CRs at the end count for nothing, except in the
+        // text of a panel line, which is every byte up to the line end.
+        {
+            ScriptWords probe(raw);
+            probe.Next();
+            if (probe.Next() != "panel-line")
+                while (!raw.empty() &&
+                       (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\r'))
+                    raw.pop_back();
+        }
         ScriptWords w(raw);
         const std::string_view whole = w.Rest();
         if (whole.empty() || whole[0] == '#') continue;
