@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -289,8 +290,7 @@ std::vector<std::pair<Given, Given>> DataSheetCurve(double tMax, double nT, doub
         if (n <= nT2 && n >= nT) return tMax;
         if (n < nT) {
             const double low = turbo ? 0.55 : 0.75;
-            const double at1000 = n >= 1000 ? 0.0 : tMax * low;
-            if (n < 1000) return at1000 * (0.86 + 0.14 * n / 1000);
+            if (n < 1000) return tMax * low * (0.86 + 0.14 * n / 1000);
             const double f = (nT - n) / (nT - 1000);
             return turbo ? tMax - (tMax - tMax * low) * f : tMax - (tMax - tMax * low) * f * f;
         }
@@ -665,9 +665,12 @@ MadeCar MakeCar(const std::string& text, const std::string& fileName, const std:
         auto nearest = [](const std::vector<double>& g, double x) {
             return x <= g.front() ? g.front() : x >= g.back() ? g.back() : x;
         };
-        auto value = [grid, nearest](int which) {
-            return [grid, nearest, which](double n, double t) {
-                return grid.at.at({nearest(grid.rpm, n), nearest(grid.nm, t)})[which];
+        // The four maps read one grid, shared.
+        auto measured = std::make_shared<const Grid>(std::move(grid));
+        auto value = [measured, nearest](int which) {
+            return [measured, nearest, which](double n, double t) {
+                const Grid& g = *measured;
+                return g.at.at({nearest(g.rpm, n), nearest(g.nm, t)})[which];
             };
         };
         maps.efficiency = value(0);
@@ -780,36 +783,31 @@ MadeCar MakeCar(const std::string& text, const std::string& fileName, const std:
     car.vehicleTable = Lines(lines);
 
     // VAXEL.TAB: gears 1 to n, the top gear repeated up to ten.
-    std::vector<double> up(gears), down(gears);
-    const auto upGiven = d.Numbers("car", "upshift_speed_ms", 0, false);
-    const auto downGiven = d.Numbers("car", "downshift_speed_ms", 0, false);
-    const auto upRpm = d.Number("car", "upshift_rpm");
-    const auto downRpm = d.Number("car", "downshift_rpm");
-    for (std::size_t g = 0; g < gears; ++g) {
-        const double perMps = rpmPerMps(ratios[g].value);
-        if (upGiven) {
-            if (upGiven->size() != gears)
-                throw ParseError(Error(fileName, d.Line("car", "upshift_speed_ms"),
-                                       "car.upshift_speed_ms ska ha ett tal per växel"));
-            up[g] = (*upGiven)[g].value;
+    // The shift speeds given, one a gear, or found from engine speeds.
+    auto shiftSpeeds = [&](const char* key,
+                           const std::function<double(std::size_t, double)>& rule) {
+        std::vector<double> v(gears);
+        if (const auto given = d.Numbers("car", key, 0, false)) {
+            if (given->size() != gears)
+                throw ParseError(Error(fileName, d.Line("car", key),
+                                       std::string("car.") + key + " ska ha ett tal per växel"));
+            for (std::size_t g = 0; g < gears; ++g) v[g] = (*given)[g].value;
         } else {
-            up[g] =
-                g + 1 == gears
-                    ? 999.0
-                    : std::round(upRpm.value_or(Given{0.45 * car.maxRpm}).value / perMps * 2) / 2;
+            for (std::size_t g = 0; g < gears; ++g) v[g] = rule(g, rpmPerMps(ratios[g].value));
         }
-        if (downGiven) {
-            if (downGiven->size() != gears)
-                throw ParseError(Error(fileName, d.Line("car", "downshift_speed_ms"),
-                                       "car.downshift_speed_ms ska ha ett tal per växel"));
-            down[g] = (*downGiven)[g].value;
-        } else {
-            down[g] =
-                g == 0
-                    ? 0.0
-                    : std::round(downRpm.value_or(Given{1.4 * car.idleRpm}).value / perMps * 2) / 2;
-        }
-    }
+        return v;
+    };
+    const double upRpm = d.Number("car", "upshift_rpm").value_or(Given{0.45 * car.maxRpm}).value;
+    const double downRpm =
+        d.Number("car", "downshift_rpm").value_or(Given{1.4 * car.idleRpm}).value;
+    const std::vector<double> up =
+        shiftSpeeds("upshift_speed_ms", [&](std::size_t g, double perMps) {
+            return g + 1 == gears ? 999.0 : std::round(upRpm / perMps * 2) / 2;
+        });
+    const std::vector<double> down =
+        shiftSpeeds("downshift_speed_ms", [&](std::size_t g, double perMps) {
+            return g == 0 ? 0.0 : std::round(downRpm / perMps * 2) / 2;
+        });
     lines.clear();
     for (std::size_t g = 0; g < 10; ++g) {
         const std::size_t k = std::min(g, gears - 1);

@@ -411,7 +411,7 @@ MadeCycle CycleFromTrack(const std::string& gpx, const std::string& fileName,
     c.rows.push_back({total, lastSpeed, 0, 100, step, 0, "Programslut"});
     c.rows.push_back({total + 10, lastSpeed, 0, 0, step, 0, "sista raden gor ingenting"});
     c.length = total;
-    c.meters = useTimes ? movingTotal : total / (o.speedKmh / 3.6);
+    c.seconds = useTimes ? movingTotal : total / (o.speedKmh / 3.6);
     return c;
 }
 
@@ -493,7 +493,7 @@ int MakeCycleTool(const std::vector<std::string>& args) {
                 "Vägcykeln \"%s\": %zu rader, %.3f km, stigning %.0f m, fall %.0f m, %d kurvor, "
                 "%d stopp, körtid %.0f s (utan stopp), högsta fart %.1f km/h.\n",
                 DisplayBytes(o.output).c_str(), c.rows.size(), c.length / 1000, c.climb, c.descent,
-                c.curves, c.stops, c.meters, top * 3.6);
+                c.curves, c.stops, c.seconds, top * 3.6);
         } else {
             std::printf(
                 "Tidscykeln \"%s\": %zu rader, %.0f s, %.3f km, medelfart %.1f km/h, högsta %.1f "

@@ -34,8 +34,9 @@ struct MadeCycle {
     bool distance = false;  // a distance cycle (from a track); otherwise a time cycle
     std::vector<CycleFileRow> rows;
     std::vector<std::string> warnings;
-    double length = 0;  // s (time cycle) or m (distance cycle)
-    double meters = 0;  // the distance the demanded speeds cover (time cycle) or the track's
+    double length = 0;   // s (time cycle) or m (distance cycle)
+    double meters = 0;   // the distance the demanded speeds cover (time cycle)
+    double seconds = 0;  // the time the demanded speeds take, stops left out (distance cycle)
     double climb = 0, descent = 0;  // m, of the smoothed elevations
     int curves = 0, stops = 0;
 };
